@@ -1,0 +1,307 @@
+// KSystem over SDL and POSIX.
+
+#include "KSystem.h"
+
+#include "KHarness.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kLogCapacity = 8192;
+
+std::mutex logMutex;
+char logBuffer[kLogCapacity];
+size_t logUsed = 0;
+KSystem::LogListener logListener = nullptr;
+void* logListenerUser = nullptr;
+KSystem::MessageBoxListener boxListener = nullptr;
+void* boxListenerUser = nullptr;
+KSystem::LinkListener linkListener = nullptr;
+void* linkListenerUser = nullptr;
+
+std::string dataFolderPath = ".";
+
+int instanceLockFd = -1;
+int instanceSocketFd = -1;
+std::string instanceSocketPath;
+
+// Drops whole lines from the front until `need` more bytes fit.
+void makeRoom(size_t need)
+{
+    if (logUsed + need <= kLogCapacity)
+        return;
+    size_t drop = 0;
+    while (drop < logUsed && logUsed - drop + need > kLogCapacity) {
+        const char* nl = static_cast<const char*>(std::memchr(logBuffer + drop, '\n', logUsed - drop));
+        drop = nl ? static_cast<size_t>(nl - logBuffer) + 1 : logUsed;
+    }
+    std::memmove(logBuffer, logBuffer + drop, logUsed - drop);
+    logUsed -= drop;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& addr)
+{
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(addr.sun_path))
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void KSystem::startUp()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+void KSystem::shutDown()
+{
+    releaseInstance();
+    SDL_Quit();
+}
+
+void KSystem::log(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char line[1100];
+    int n = std::snprintf(line, sizeof(line), "%02d:%02d:%02d: %s\n", local.tm_hour, local.tm_min, local.tm_sec, text);
+    if (n < 0)
+        return;
+    size_t len = static_cast<size_t>(n) < sizeof(line) ? static_cast<size_t>(n) : sizeof(line) - 1;
+
+    LogListener listener;
+    void* user;
+    {
+        std::lock_guard<std::mutex> hold(logMutex);
+        makeRoom(len);
+        std::memcpy(logBuffer + logUsed, line, len);
+        logUsed += len;
+        listener = logListener;
+        user = logListenerUser;
+    }
+    if (listener)
+        listener(text, user);
+}
+
+std::string KSystem::logText()
+{
+    std::lock_guard<std::mutex> hold(logMutex);
+    return std::string(logBuffer, logUsed);
+}
+
+void KSystem::setLogListener(LogListener listener, void* user)
+{
+    std::lock_guard<std::mutex> hold(logMutex);
+    logListener = listener;
+    logListenerUser = user;
+}
+
+bool KSystem::activateRunningInstance(const char* stateFolder)
+{
+    const std::string folder = stateFolder ? stateFolder : ".";
+    const std::string lockPath = folder + "/instance.lock";
+    instanceSocketPath = folder + "/instance.sock";
+
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;  // no lock possible: run rather than refuse to start
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        // Another instance holds the folder: ask it to come to the front.
+        sockaddr_un addr;
+        int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && socketAddress(instanceSocketPath, addr) &&
+            ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            const char msg[] = "raise\n";
+            ssize_t ignored = ::write(s, msg, sizeof(msg) - 1);
+            (void)ignored;
+        }
+        if (s >= 0)
+            ::close(s);
+        log("System: another instance is running; raising its window");
+        return true;
+    }
+    instanceLockFd = fd;
+
+    sockaddr_un addr;
+    if (socketAddress(instanceSocketPath, addr)) {
+        ::unlink(instanceSocketPath.c_str());
+        int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(s, 4) == 0) {
+            instanceSocketFd = s;
+        } else if (s >= 0) {
+            ::close(s);
+        }
+    }
+    return false;
+}
+
+bool KSystem::pollRaiseRequest()
+{
+    if (instanceSocketFd < 0)
+        return false;
+    bool raised = false;
+    for (;;) {
+        int c = ::accept4(instanceSocketFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            break;
+        raised = true;
+        ::close(c);
+    }
+    return raised;
+}
+
+void KSystem::releaseInstance()
+{
+    if (instanceSocketFd >= 0) {
+        ::close(instanceSocketFd);
+        ::unlink(instanceSocketPath.c_str());
+        instanceSocketFd = -1;
+    }
+    if (instanceLockFd >= 0) {
+        ::close(instanceLockFd);
+        instanceLockFd = -1;
+    }
+}
+
+void KSystem::showMessageBox(const char* text, const char* title)
+{
+    if (boxListener) {
+        boxListener(title, text, boxListenerUser);
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+void KSystem::setMessageBoxListener(MessageBoxListener listener, void* user)
+{
+    boxListener = listener;
+    boxListenerUser = user;
+}
+
+void KSystem::openExternalLink(const char* link)
+{
+    if (!link || !*link)
+        return;
+    if (linkListener) {
+        linkListener(link, linkListenerUser);
+        return;
+    }
+    // An argument vector, never a shell: the link cannot become a command.
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(link), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0) {
+        // Reap the child without holding up the frame.
+        std::thread([pid] {
+            int status;
+            waitpid(pid, &status, 0);
+        }).detach();
+    } else {
+        log("System: cannot open link");
+    }
+}
+
+void KSystem::setLinkListener(LinkListener listener, void* user)
+{
+    linkListener = listener;
+    linkListenerUser = user;
+}
+
+const std::string& KSystem::dataFolder()
+{
+    return dataFolderPath;
+}
+
+void KSystem::setDataFolder(const std::string& folder)
+{
+    dataFolderPath = folder.empty() ? "." : folder;
+}
+
+bool KSystem::createFolder(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool KSystem::writeFileAtomic(const std::string& path, const void* data, size_t size)
+{
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+unsigned KSystem::startSeed()
+{
+    const KHarness& h = KHarness::get();
+    return h.seedSet ? h.seed : static_cast<unsigned>(time(nullptr));
+}
+
+double KSystem::getMilliseconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+}

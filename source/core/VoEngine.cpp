@@ -1,0 +1,75 @@
+// The engine object: construction, the frame's update and the message hook.
+
+#include "VoEngine.h"
+
+#include "KSystem.h"
+#include "KThread.h"
+#include "VoGame.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+VoEngine* theEngine = nullptr;
+
+namespace {
+VoEngine::LogCallback defaultCallback = nullptr;
+void* defaultCallbackUser = nullptr;
+}  // namespace
+
+VoEngine::VoEngine()
+{
+    theEngine = this;
+    logCallback = defaultCallback;
+    logUserData = defaultCallbackUser;
+    frameLock = new KCriticalSection();
+}
+
+VoEngine::VoEngine(VoGame* owner) : VoEngine()
+{
+    game = owner;
+}
+
+VoEngine::~VoEngine()
+{
+    delete frameLock;
+    frameLock = nullptr;
+    loaded = false;
+    shuttingDown = true;
+}
+
+void VoEngine::start()
+{
+}
+
+void VoEngine::update()
+{
+    KCriticalSectionLock hold(*frameLock);
+    if (!active || !game)
+        return;
+    tickCount += game->frameTicks;
+}
+
+void VoEngine::log(const char* format, ...)
+{
+    if (!logCallback || logLevel < 0)
+        return;
+    char message[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    logCallback(message, logUserData);
+    KSystem::log("%s", message);
+}
+
+void VoEngine::setLogCallback(LogCallback callback, void* user)
+{
+    logCallback = callback;
+    logUserData = user;
+}
+
+void VoEngine::setDefaultLogCallback(LogCallback callback, void* user)
+{
+    defaultCallback = callback;
+    defaultCallbackUser = user;
+}

@@ -1,0 +1,60 @@
+// VoEngine: the central engine object, one per run of the game. It owns the
+// interned names, the configuration, the resources and the contents, and runs
+// each frame's input, update and drawing under its frame lock.
+#pragma once
+
+#include "VoStringTable.h"
+
+class VoGame;
+class KCriticalSection;
+
+class VoEngine {
+public:
+    using LogCallback = void (*)(const char* message, void* user);
+
+    // A bare engine: names and the message hook only (tools and tests).
+    VoEngine();
+    // The game's engine: reads the game's configuration.
+    explicit VoEngine(VoGame* game);
+    ~VoEngine();
+    VoEngine(const VoEngine&) = delete;
+    VoEngine& operator=(const VoEngine&) = delete;
+
+    void start();
+    void update();
+
+    // Interned names.
+    VoStringTable::VoStringTableEntry* findString(const char* s) const { return stringTable.findString(s); }
+    const char* addString(const char* text) { return stringTable.addString(text); }
+    const char* intern(const char* s) { return stringTable.intern(s); }
+
+    // The message hook: drops messages while no callback is installed.
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void setLogCallback(LogCallback callback, void* user);
+    // A callback every new engine installs at construction (the harness's),
+    // so that it survives restarts.
+    static void setDefaultLogCallback(LogCallback callback, void* user);
+
+    VoGame* game = nullptr;
+    bool loaded = false;
+    bool active = false;
+    bool quit = false;
+    bool deleteOnQuit = false;
+    bool shuttingDown = false;
+    float loadingPercent = 0;
+    bool loading = false;
+    bool fullscreenApplied = false;
+    int logLevel = 0;
+    LogCallback logCallback = nullptr;
+    void* logUserData = nullptr;
+
+    // Logic ticks run by this engine (the content's tick counter until
+    // contents exist).
+    long long tickCount = 0;
+
+private:
+    VoStringTable stringTable;
+    KCriticalSection* frameLock = nullptr;
+};
+
+extern VoEngine* theEngine;

@@ -1,0 +1,388 @@
+// The game shell: construction, the frame loop, pause and resume, shutdown.
+
+#include "VoGame.h"
+
+#include "KSound.h"
+#include "KSystem.h"
+#include "KThread.h"
+#include "KWindow.h"
+#include "SinCosTables.h"
+#include "VoEngine.h"
+#include "VoSplashScreen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+VoGame* theGame = nullptr;
+
+float screenWidth = 0;
+float screenHeight = 0;
+float screenHalfWidth = 0;
+float screenHalfHeight = 0;
+float screenFullWidth = 0;
+float screenNormalWidth = 0;
+float screenOffsetX = 0;
+float screenOffsetY = 0;
+float textScale = 1.0f;
+
+namespace {
+bool windowEventThunk(KEvent* event, void* user)
+{
+    return static_cast<VoGame*>(user)->onWindowEvent(event);
+}
+
+int roundHalfAway(float v)
+{
+    return static_cast<int>(v > 0 ? v + 0.5f : v - 0.5f);
+}
+}  // namespace
+
+int gameMain()
+{
+    std::srand(KSystem::startSeed());
+    theGame = new VoGame();
+    theGame->prepareStateFolder();
+    if (theGame->window) {
+        delete theGame->window;
+        theGame->window = nullptr;
+    }
+    theGame->main();
+    delete theGame;
+    theGame = nullptr;
+    return 0;
+}
+
+VoGame::VoGame()
+{
+    for (NValue& o : options)
+        o.clear();
+    gameInfo.setDefaults();
+    KSystem::startUp();
+    options[OPTION_FULLSCREEN].setNumber(1);
+    options[OPTION_HARDWARE_CURSOR].setNumber(0);
+    options[OPTION_MUSIC].setNumber(0.75f);
+    options[OPTION_SFX].setNumber(0.75f);
+    options[OPTION_VOICE].setNumber(0.75f);
+    options[OPTION_FIXED_ASPECT_RATIO].setNumber(0);
+    options[OPTION_HD_GRAPHICS].setNumber(1);
+    options[OPTION_MUSIC_FADE_OFF].setNumber(0);
+    openBaseArchive();
+
+    premiumEdition = gameInfo.premiumEdition;
+    wideScreen = gameInfo.wideScreen;
+    hdActive = false;
+    suspended = false;
+    atlasesEnabled = true;
+    atlasFormat = 0;
+
+    screenOffsetX = 0;
+    screenOffsetY = 0;
+    float width;
+    if (wideScreen) {
+        width = gameInfo.wideScreenWidth;
+        screenNormalWidth = gameInfo.screenWidth;
+    } else {
+        width = gameInfo.screenWidth;
+        screenNormalWidth = gameInfo.screenWidth;
+        gameInfo.wideScreenWidth = gameInfo.screenWidth;
+    }
+    screenWidth = screenFullWidth = width;
+    screenHalfWidth = width / 2;
+    screenHeight = gameInfo.screenHeight;
+    screenHalfHeight = screenHeight / 2;
+}
+
+VoGame::~VoGame()
+{
+    delete window;
+    window = nullptr;
+    releaseBuffers();
+    KSystem::releaseInstance();
+}
+
+const char* VoGame::getWindowTitle() { return gameInfo.gameName.c_str(); }
+const char* VoGame::getSafeGameName() { return gameInfo.safeGameName.c_str(); }
+const char* VoGame::getMakerFolder() { return gameInfo.makerFolder.c_str(); }
+const char* VoGame::getGameVersion() { return gameInfo.gameVersion.c_str(); }
+
+int VoGame::optionInt(VoOption option) const
+{
+    return options[option].isNumber() ? roundHalfAway(options[option].number) : 0;
+}
+
+float VoGame::optionFloat(VoOption option) const
+{
+    return options[option].isNumber() ? options[option].number : 0.0f;
+}
+
+void VoGame::main()
+{
+    if (KSystem::activateRunningInstance(statePath.c_str()))
+        return;
+    init();
+    if (!window)
+        return;
+    splash = new VoSplashScreen(this);
+    while (step()) {
+    }
+}
+
+void VoGame::init()
+{
+    readOptions();
+    createWindow();
+    buildSinCosTables();
+    if (gameInfo.hdResolution) {
+        // Mounting the picture-set archive arrives with the archive layer.
+        if (optionInt(OPTION_HD_GRAPHICS) > 0) {
+            const int limit = window ? window->maxTextureSize() : 0;
+            if (limit < 4096) {
+                options[OPTION_HD_GRAPHICS].setNumber(0);
+                setHdGraphics(false);
+            }
+        }
+    }
+}
+
+void VoGame::createWindow()
+{
+    window = KWindow::create(3);
+    if (!window)
+        return;
+    hdActive = optionInt(OPTION_HD_GRAPHICS) > 0;
+    if (gameInfo.hdResolution) {
+        textScale = optionInt(OPTION_HD_GRAPHICS) < 1 ? 0.5f : 1.0f;
+        if (gameInfo.fontScale != -1)
+            textScale = gameInfo.fontScale;
+    }
+    window->lockAspectRatio(optionInt(OPTION_FIXED_ASPECT_RATIO) != 0);
+    window->setLogicalSize(wideScreen ? 1280 : 1024, 768);
+
+    if (wideScreen) {
+        const float game = screenWidth / screenHeight;
+        const float desk = static_cast<float>(window->screenWidth()) / static_cast<float>(window->screenHeight());
+        const float normal = screenNormalWidth / screenHeight;
+        if (game > desk && game - desk > desk - normal) {
+            wideScreen = false;
+            screenHalfWidth = screenNormalWidth / 2;
+            screenWidth = screenNormalWidth;
+            screenOffsetX = (screenFullWidth - screenNormalWidth) / 2;
+            window->setLogicalSize(1024, 768);
+            if (!window->windowFitsScreen(1024, 768))
+                window->setLogicalSize(800, 600);
+        }
+        if (wideScreen && !window->windowFitsScreen(1280, 768))
+            window->setLogicalSize(1000, 600);
+    }
+
+    if (!window->openGameWindow(static_cast<int>(screenWidth), static_cast<int>(screenHeight), 32,
+                                optionInt(OPTION_FULLSCREEN) == 0, getWindowTitle())) {
+        delete window;
+        window = nullptr;
+        return;
+    }
+    window->setEventHandler(windowEventThunk, this);
+    window->setMaxFrameRate(60);
+    if (premiumEdition)
+        KSystem::createFolder(statePath + "/GE");
+    if (optionInt(OPTION_HARDWARE_CURSOR) == 0) {
+        cursorHidden = true;
+        window->setSystemCursorVisible(false);
+    }
+    window->setSoftwareCursor(false);
+    window->setSystemArrowCursor();
+    window->resetFrameClock();
+    budget = 0;
+}
+
+bool VoGame::step()
+{
+    if (!suspended) {
+        countLogicTicks();
+        update();
+        if (window)
+            window->setViewTransform(0, 0, 0, 1, 0);
+        onFrameEnd();
+        KSleepMs(0);
+        if (window)
+            window->flipBackBuffer(true);
+    } else if (window) {
+        // No frame runs while suspended, but the pump must go on or the
+        // power-resume event could never arrive.
+        window->processEvents();
+        window->idleWait();
+    }
+    if (window && window->quitRequested() && shutdown())
+        return false;
+    if (window && !window->isActiveAndVisible())
+        pause();
+    return true;
+}
+
+void VoGame::update()
+{
+    if (splash) {
+        updateSplash();
+        return;
+    }
+    createEngine();
+    if (!engine || !engine->loaded)
+        return;
+    engine->update();
+    if (engine->quit) {
+        if (engine->deleteOnQuit) {
+            delete engine;
+            engine = nullptr;
+        } else if (window) {
+            window->setQuitRequested(true);
+        }
+    }
+}
+
+void VoGame::updateSplash()
+{
+    splash->update();
+    if (splash->finished()) {
+        delete splash;
+        splash = nullptr;
+    }
+}
+
+void VoGame::createEngine()
+{
+    if (engine)
+        return;
+    engine = new VoEngine(this);
+    engine->start();
+    engine->loaded = true;
+    engine->active = true;
+    if (window)
+        window->resetFrameClock();
+    budget = 0;
+}
+
+void VoGame::pause()
+{
+    KSound::suspendEverything();
+    if (!engine || !engine->loaded)
+        return;
+    // The taken element, the paused menu and videos arrive with contents.
+    engine->active = false;
+}
+
+void VoGame::resume()
+{
+    if (!window || !window->isActiveAndVisible())
+        return;
+    suspended = false;
+    const bool menu = false;  // a "paused_menu" scene arrives with contents
+    KSound::resumeSuspended(menu);
+    if (!engine || !engine->loaded)
+        return;
+    engine->active = true;
+    window->resetFrameClock();
+    budget = 0;
+}
+
+bool VoGame::onWindowEvent(KEvent* event)
+{
+    switch (event->type) {
+    case K_EVENT_KEYDOWN:
+    case K_EVENT_KEYUP:
+    case K_EVENT_CHAR:
+        break;  // text-input boxes arrive with scenes
+    case K_EVENT_ACTIVATED:
+        resume();
+        break;
+    case K_EVENT_DEACTIVATED:
+        pause();
+        break;
+    case K_EVENT_POWER_SUSPEND:
+        if (optionInt(OPTION_FULLSCREEN) != 0)
+            suspended = true;
+        break;
+    case K_EVENT_POWER_RESUME:
+        suspended = false;
+        break;
+    case K_EVENT_LOW_MEMORY:
+        KSystem::log("LOW MEMORY");
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool VoGame::shutdown()
+{
+    if (engine) {
+        engine->shuttingDown = true;
+        delete engine;
+        engine = nullptr;
+    }
+    delete window;
+    window = nullptr;
+    saveOptions();
+    return true;
+}
+
+bool VoGame::applyHardwareCursor()
+{
+    cursorHidden = optionInt(OPTION_HARDWARE_CURSOR) == 0;
+    if (window)
+        window->setSystemCursorVisible(!cursorHidden);
+    return true;
+}
+
+bool VoGame::setHdGraphics(bool on)
+{
+    if (on == hdActive)
+        return false;
+    hdActive = on;
+    if (gameInfo.hdResolution) {
+        textScale = optionInt(OPTION_HD_GRAPHICS) <= 0 ? 0.5f : 1.0f;
+        if (gameInfo.fontScale != -1)
+            textScale = gameInfo.fontScale;
+    }
+    remountArchives();
+    return true;
+}
+
+bool VoGame::ensureDisplayFits()
+{
+    if (!window || optionInt(OPTION_FULLSCREEN) != 0 || window->windowFitsScreen(800, 600))
+        return false;
+    options[OPTION_FULLSCREEN].setNumber(1);
+    return true;
+}
+
+void VoGame::openBaseArchive()
+{
+    gameInfo.load();
+}
+
+void VoGame::remountArchives()
+{
+}
+
+std::string VoGame::optionsPath() const
+{
+    return premiumEdition ? statePath + "/GE/options.cfg" : statePath + "/options.cfg";
+}
+
+void VoGame::readOptions()
+{
+}
+
+void VoGame::saveOptions()
+{
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "fullscreen=%d\nhardware_cursor=%d\nmusic=%.3f\nsfx=%.3f\nvoice=%.3f\nfixed_aspect_ratio=%d\nhd_graphics=%d\n",
+                  optionInt(OPTION_FULLSCREEN), optionInt(OPTION_HARDWARE_CURSOR), optionFloat(OPTION_MUSIC),
+                  optionFloat(OPTION_SFX), optionFloat(OPTION_VOICE), optionInt(OPTION_FIXED_ASPECT_RATIO),
+                  optionInt(OPTION_HD_GRAPHICS));
+    KSystem::writeFileAtomic(optionsPath(), text, std::strlen(text));
+}

@@ -1,0 +1,9 @@
+// Reading the game description.
+
+#include "VoGameInfo.h"
+
+bool VoGameInfo::load()
+{
+    setDefaults();
+    return false;
+}

@@ -1,0 +1,47 @@
+// Runs vo-harness as a child process on a data folder and a scenario, and
+// collects its output lines. Shared by the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HarnessResult {
+    std::vector<std::string> lines;
+    int exitCode = -1;
+
+    bool has(const std::string& line) const;
+    // The first line that starts with prefix, or "".
+    std::string find(const std::string& prefix) const;
+    std::vector<std::string> all(const std::string& prefix) const;
+    long long frames() const;
+    long long ticks() const;
+    std::string text() const;
+};
+
+// A fresh folder under the test's temporary root.
+std::string makeTempFolder(const std::string& name);
+void writeFile(const std::string& path, const std::string& text);
+std::string readFile(const std::string& path);
+
+// Runs the harness to the end of the scenario.
+HarnessResult runHarness(const std::string& data, const std::string& state, const std::string& scenario,
+                         const std::vector<std::string>& extraArgs = {});
+
+// A harness fed line by line through its standard input.
+class HarnessProcess {
+public:
+    HarnessProcess(const std::string& data, const std::string& state, const std::vector<std::string>& extraArgs = {});
+    ~HarnessProcess();
+    void send(const std::string& line);
+    // Reads output until a line starting with prefix appears (or the end).
+    std::string waitFor(const std::string& prefix);
+    HarnessResult finish();
+
+private:
+    int pid = -1;
+    int in = -1;
+    int out = -1;
+    std::string buffer;
+    std::vector<std::string> lines;
+    bool readLine(std::string& line);
+};

@@ -1,0 +1,245 @@
+// vo-harness: runs the real game headless from a scenario of one command a
+// line (run frames, inject focus, power, mouse and close, set the desktop and
+// device limits, grab frames) and prints what the engine and platform report.
+// Its command words and output lines are an interface: add, never rename.
+
+#include "KHarness.h"
+#include "KInput.h"
+#include "KSystem.h"
+#include "KWindow.h"
+#include "VoEngine.h"
+#include "VoGame.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Harness {
+    std::istream* scenario = nullptr;
+    long long frames = 0;
+    long long remaining = 0;  // frames still to run for the current "run"
+    bool ended = false;
+};
+
+Harness harness;
+
+void say(const char* format, const std::string& text)
+{
+    std::printf(format, text.c_str());
+    std::fflush(stdout);
+}
+
+KWindow* window()
+{
+    return KWindow::current();
+}
+
+void postEvent(int type)
+{
+    if (!window())
+        return;
+    KEvent e;
+    e.type = type;
+    window()->postEvent(e);
+}
+
+using Args = std::vector<std::string>;
+
+int toInt(const Args& a, size_t i, int fallback = 0)
+{
+    return i < a.size() ? std::atoi(a[i].c_str()) : fallback;
+}
+
+// Each command returns the frames it asks the game to run (0: none).
+struct Command {
+    const char* word;
+    long long (*run)(const Args& args);
+};
+
+const Command commands[] = {
+    {"run", [](const Args& a) -> long long { return toInt(a, 1, 1) > 0 ? toInt(a, 1, 1) : 0; }},
+    {"focus", [](const Args& a) -> long long {
+         const bool on = a.size() > 1 && a[1] == "on";
+         KHarness::get().active = on;
+         postEvent(on ? K_EVENT_ACTIVATED : K_EVENT_DEACTIVATED);
+         return 0;
+     }},
+    {"suspend", [](const Args&) -> long long { postEvent(K_EVENT_POWER_SUSPEND); return 0; }},
+    {"resume-power", [](const Args&) -> long long { postEvent(K_EVENT_POWER_RESUME); return 0; }},
+    {"close", [](const Args&) -> long long {
+         if (window())
+             window()->setQuitRequested(true);
+         return 0;
+     }},
+    {"desktop", [](const Args& a) -> long long {
+         KHarness::get().desktopWidth = toInt(a, 1);
+         KHarness::get().desktopHeight = toInt(a, 2);
+         return 0;
+     }},
+    {"max-texture", [](const Args& a) -> long long { KHarness::get().maxTextureSize = toInt(a, 1); return 0; }},
+    {"mouse-down", [](const Args&) -> long long { KInput::setButton(0, true); return 0; }},
+    {"mouse-up", [](const Args&) -> long long { KInput::setButton(0, false); return 0; }},
+    {"engine", [](const Args&) -> long long {
+         VoEngine* e = theGame ? theGame->engine : nullptr;
+         std::printf("engine loaded %d active %d ticks %lld\n", e && e->loaded ? 1 : 0, e && e->active ? 1 : 0,
+                     e ? e->tickCount : 0LL);
+         std::fflush(stdout);
+         return 0;
+     }},
+};
+
+// Runs scenario lines until one asks for frames; at the end asks to close.
+void readCommands()
+{
+    std::string line;
+    while (!harness.ended) {
+        if (!std::getline(*harness.scenario, line)) {
+            harness.ended = true;
+            if (window())
+                window()->setQuitRequested(true);
+            return;
+        }
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        Args args;
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        if (args.empty())
+            continue;
+        const Command* found = nullptr;
+        for (const Command& c : commands)
+            if (args[0] == c.word)
+                found = &c;
+        if (!found) {
+            say("error: unknown command %s\n", args[0]);
+            continue;
+        }
+        const long long n = found->run(args);
+        if (n > 0) {
+            harness.remaining = n;
+            return;
+        }
+    }
+}
+
+void frameHook(void*)
+{
+    harness.frames++;
+    if (harness.remaining > 0 && --harness.remaining > 0)
+        return;
+    readCommands();
+}
+
+void engineLog(const char* message, void*)
+{
+    say("log: %s\n", message);
+}
+
+void platformLog(const char* line, void*)
+{
+    say("plog: %s\n", line);
+}
+
+void messageBox(const char* title, const char* text, void*)
+{
+    std::printf("msgbox: %s | %s\n", title ? title : "", text ? text : "");
+    std::fflush(stdout);
+}
+
+void linkOpened(const char* link, void*)
+{
+    say("link: %s\n", link);
+}
+
+std::string absolute(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved))
+        return resolved;
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    return std::string(getcwd(cwd, sizeof(cwd)) ? cwd : ".") + "/" + path;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vo-harness --data DIR --state DIR [--frame-ms N] [--seed N] [SCENARIO]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data, state, scenarioPath;
+    double frameMs = 10;
+    KHarness& h = KHarness::get();
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (a == "--state" && i + 1 < argc) {
+            state = argv[++i];
+        } else if (a == "--frame-ms" && i + 1 < argc) {
+            frameMs = std::atof(argv[++i]);
+        } else if (a == "--seed" && i + 1 < argc) {
+            h.seedSet = true;
+            h.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a[0] != '-' && scenarioPath.empty()) {
+            scenarioPath = a;
+        } else {
+            return usage();
+        }
+    }
+    if (data.empty() || state.empty())
+        return usage();
+
+    std::ifstream file;
+    if (!scenarioPath.empty()) {
+        file.open(scenarioPath);
+        if (!file) {
+            std::fprintf(stderr, "vo-harness: cannot read %s\n", scenarioPath.c_str());
+            return 2;
+        }
+        harness.scenario = &file;
+    } else {
+        harness.scenario = &std::cin;
+    }
+
+    KSystem::createFolder(absolute(state));
+    h.enabled = true;
+    h.windowAtGameSize = true;
+    h.virtualFrameMs = frameMs > 0 ? frameMs : 10;
+    h.stateFolder = absolute(state);
+    h.frameHook = frameHook;
+    data = absolute(data);
+    if (chdir(data.c_str()) != 0) {
+        std::fprintf(stderr, "vo-harness: no data folder %s\n", data.c_str());
+        return 2;
+    }
+    KSystem::setDataFolder(data);
+    KSystem::setLogListener(platformLog, nullptr);
+    KSystem::setMessageBoxListener(messageBox, nullptr);
+    KSystem::setLinkListener(linkOpened, nullptr);
+    VoEngine::setDefaultLogCallback(engineLog, nullptr);
+
+    // Commands before the first "run" set up the machine the window opens on.
+    readCommands();
+    const int code = gameMain();
+    std::printf("frames %lld ticks %lld\n", harness.frames, h.ticksProduced);
+    std::printf("exit %d\n", code);
+    std::fflush(stdout);
+    return code;
+}
