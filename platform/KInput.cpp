@@ -2,6 +2,29 @@
 
 #include "KInput.h"
 
+#include <SDL_scancode.h>
+
+// Our key codes are SDL's scancodes.
+#define SAME_KEY(k, sdl) static_assert(static_cast<int>(K_KEY_##k) == static_cast<int>(SDL_SCANCODE_##sdl))
+SAME_KEY(A, A);
+SAME_KEY(Z, Z);
+SAME_KEY(0, 0);
+SAME_KEY(F1, F1);
+SAME_KEY(F12, F12);
+SAME_KEY(CLEAR, CLEAR);
+SAME_KEY(KP_1, KP_1);
+SAME_KEY(KP_0, KP_0);
+SAME_KEY(NUMLOCK, NUMLOCKCLEAR);
+SAME_KEY(LCTRL, LCTRL);
+SAME_KEY(RGUI, RGUI);
+SAME_KEY(UP, UP);
+SAME_KEY(APOSTROPHE, APOSTROPHE);
+SAME_KEY(PRINTSCREEN, PRINTSCREEN);
+SAME_KEY(SCROLLLOCK, SCROLLLOCK);
+SAME_KEY(KP_PERIOD, KP_PERIOD);
+SAME_KEY(PAGEDOWN, PAGEDOWN);
+#undef SAME_KEY
+
 namespace {
 constexpr int kScancodes = 512;
 float mx = 0, my = 0;

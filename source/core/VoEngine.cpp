@@ -39,6 +39,7 @@ VoEngine::~VoEngine()
 
 void VoEngine::start()
 {
+    clearInput();
 }
 
 void VoEngine::update()
@@ -46,7 +47,12 @@ void VoEngine::update()
     KCriticalSectionLock hold(*frameLock);
     if (!active || !game)
         return;
-    tickCount += game->frameTicks;
+    pollInput();
+    // Until contents exist, each tick only counts and rolls the input.
+    for (int i = 0; i < game->frameTicks; i++) {
+        tickCount++;
+        rollInput();
+    }
 }
 
 void VoEngine::log(const char* format, ...)

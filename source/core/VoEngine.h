@@ -48,6 +48,17 @@ public:
     LogCallback logCallback = nullptr;
     void* logUserData = nullptr;
 
+    // Input state (engine key index 0..99; buttons 0 primary, 1 secondary).
+    void pollInput();
+    void rollInput();
+    void clearInput();
+    unsigned char keyLatched[100] = {};
+    unsigned char keyCurrent[100] = {};
+    unsigned char keyPressed[100] = {};
+    unsigned char buttonLatched[2] = {};
+    unsigned char buttonCurrent[2] = {};
+    unsigned char buttonPressed[2] = {};
+
     // Logic ticks run by this engine (the content's tick counter until
     // contents exist).
     long long tickCount = 0;

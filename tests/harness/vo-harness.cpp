@@ -8,6 +8,7 @@
 #include "KSystem.h"
 #include "KWindow.h"
 #include "VoEngine.h"
+#include "VoEngineInput.h"
 #include "VoGame.h"
 
 #include <climits>
@@ -88,6 +89,21 @@ const Command commands[] = {
     {"max-texture", [](const Args& a) -> long long { KHarness::get().maxTextureSize = toInt(a, 1); return 0; }},
     {"mouse-down", [](const Args&) -> long long { KInput::setButton(0, true); return 0; }},
     {"mouse-up", [](const Args&) -> long long { KInput::setButton(0, false); return 0; }},
+    {"key", [](const Args& a) -> long long {
+         const int index = a.size() > 1 ? findEngineKey(a[1].c_str()) : -1;
+         if (index < 0) {
+             say("error: unknown key %s\n", a.size() > 1 ? a[1] : "");
+             return 0;
+         }
+         const bool down = a.size() > 2 && a[2] == "down";
+         KInput::setKey(kEngineKeys[index].code, down);
+         // The lock keys flip their toggle on each press, as a keyboard does.
+         if (down && index == kKeyNumLock)
+             KInput::setToggles(!KInput::isNumLockOn(), KInput::isScrollLockOn());
+         if (down && index == kKeyScrollLock)
+             KInput::setToggles(KInput::isNumLockOn(), !KInput::isScrollLockOn());
+         return 0;
+     }},
     {"engine", [](const Args&) -> long long {
          VoEngine* e = theGame ? theGame->engine : nullptr;
          std::printf("engine loaded %d active %d ticks %lld\n", e && e->loaded ? 1 : 0, e && e->active ? 1 : 0,
