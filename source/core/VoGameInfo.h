@@ -2,6 +2,7 @@
 // geometry, edition), with the defaults it has before the file is read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct VoGameInfo {
@@ -22,4 +23,7 @@ struct VoGameInfo {
     void setDefaults() { *this = VoGameInfo(); }
     // Reads "game.xml" (or "Localization.xml" in its place); true when read.
     bool load();
+    // Parses a description held in memory; false (defaults kept) on an XML
+    // error or without a "Game" element, with the message on standard output.
+    bool parse(const char* text, size_t size);
 };
