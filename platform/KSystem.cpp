@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -304,4 +306,91 @@ double KSystem::getMilliseconds()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+}
+
+namespace {
+
+enum class PathBase { kData, kKept };
+
+// Splits a game path into its base and the part that follows it.
+PathBase classifyDataPath(const std::string& path, std::string* rest)
+{
+    std::string df = dataFolderPath;
+    std::replace(df.begin(), df.end(), '\\', '/');
+    while (df.size() > 1 && df.back() == '/')
+        df.pop_back();
+    const bool driveLetter = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    const bool underData = path.size() > df.size() && path.compare(0, df.size(), df) == 0 && path[df.size()] == '/';
+    if (driveLetter || underData) {
+        *rest = path;
+        return PathBase::kKept;
+    }
+    if (path[0] == '/') {
+        // "/data/game.cfg" means the data folder; "/home/..." names a real place.
+        const size_t end = path.find('/', 1);
+        const std::string first = path.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        struct stat st;
+        if (!first.empty() && first != "." && first != ".." && ::stat(("/" + first).c_str(), &st) == 0 &&
+            ::stat((df + "/" + first).c_str(), &st) != 0) {
+            *rest = path;
+            return PathBase::kKept;
+        }
+    }
+    *rest = (path[0] == '/' || path[0] == ':') ? path.substr(1) : path;
+    return PathBase::kData;
+}
+
+std::string joinDataPath(PathBase base, const std::string& rest)
+{
+    if (base == PathBase::kKept)
+        return rest;
+    std::string df = dataFolderPath;
+    std::replace(df.begin(), df.end(), '\\', '/');
+    if (df.empty() || df.back() != '/')
+        df += '/';
+    return df + rest;
+}
+
+}  // namespace
+
+std::string KSystem::resolveDataPath(const char* gamePath)
+{
+    if (!gamePath || !*gamePath)
+        return std::string();
+    std::string path = gamePath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string rest;
+    const PathBase base = classifyDataPath(path, &rest);
+    return joinDataPath(base, rest);
+}
+
+bool KSystem::resolveDataPathForWriting(const char* gamePath, std::string* out)
+{
+    if (!gamePath || !*gamePath)
+        return false;
+    std::string path = gamePath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string rest;
+    const PathBase base = classifyDataPath(path, &rest);
+    // Walk the folders: a ".." that would leave the base refuses the write.
+    int depth = 0;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('/', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        start = end + 1;
+        if (part == "..") {
+            if (base == PathBase::kKept || --depth < 0) {
+                log("System: refused to write outside the data folder: '%s'", gamePath);
+                return false;
+            }
+        } else if (!part.empty() && part != ".") {
+            depth++;
+        }
+    }
+    if (out)
+        *out = joinDataPath(base, rest);
+    return true;
 }

@@ -45,6 +45,17 @@ public:
     static const std::string& dataFolder();
     static void setDataFolder(const std::string& folder);
 
+    // A game path ("data/game.cfg") to a file path: backslashes become "/",
+    // one leading "/", ":" or backslash is dropped and the data folder
+    // prepended. Kept as they are: a path with a drive letter, a path already
+    // under the data folder, and an absolute path whose first folder exists at
+    // the root but not in the data folder (the state folder, temporary files).
+    // Any thread.
+    static std::string resolveDataPath(const char* gamePath);
+    // The same for writing; false, with nothing resolved, when the path climbs
+    // out of the data folder (or, kept absolute, contains "..").
+    static bool resolveDataPathForWriting(const char* gamePath, std::string* path);
+
     // Creates a folder and its parents; true when it exists afterwards.
     static bool createFolder(const std::string& path);
 
