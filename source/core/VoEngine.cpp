@@ -1,19 +1,41 @@
-// The engine object: construction, the frame's update and the message hook.
+// The engine object: construction, the start sequence, the frame's update,
+// content records and the message hook.
 
 #include "VoEngine.h"
 
 #include "KSystem.h"
 #include "KThread.h"
+#include "KWindow.h"
+#include "VoConfiguration.h"
 #include "VoGame.h"
+#include "VoResourceManager.h"
+#include "VoVocabulary.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 VoEngine* theEngine = nullptr;
+std::string VoEngine::startSceneName;
 
 namespace {
 VoEngine::LogCallback defaultCallback = nullptr;
 void* defaultCallbackUser = nullptr;
+
+const char* const kHoColourKeys[4][3] = {
+    {"ho.color.normal_r", "ho.color.normal_g", "ho.color.normal_b"},
+    {"ho.color.complex_r", "ho.color.complex_g", "ho.color.complex_b"},
+    {"ho.color.hidden_r", "ho.color.hidden_g", "ho.color.hidden_b"},
+    {"ho.color.subzone_r", "ho.color.subzone_g", "ho.color.subzone_b"},
+};
+
+// Atlas page formats by their game.cfg name; any other text is "dds".
+struct AtlasFormat {
+    const char* name;
+    int code;
+};
+const AtlasFormat kAtlasFormats[] = {{"dds", 0}, {"pvrt", 1}, {"png", 2}, {"pkm", 3}, {"tga", 4}};
 }  // namespace
 
 VoEngine::VoEngine()
@@ -27,19 +49,80 @@ VoEngine::VoEngine()
 VoEngine::VoEngine(VoGame* owner) : VoEngine()
 {
     game = owner;
+    // The vocabulary goes in before any configuration key, so that a key
+    // equal to a vocabulary word is found under the word's own pointer.
+    internVocabulary(this);
+    resources = new VoResourceManager(this);
+    gameConfig = resources->getConfiguration("data/game.cfg", true);
+    linksConfig = resources->getConfiguration("links.cfg", true);
+    textEncoding = gameConfig->getInt("localization.charset", 0);
+    for (int c = 0; c < 4; c++)
+        for (int k = 0; k < 3; k++)
+            hoColours[c][k] = static_cast<float>(gameConfig->getInt(kHoColourKeys[c][k], 255)) * (1.0f / 255.0f);
+    fullscreenApplied = false;
 }
 
 VoEngine::~VoEngine()
 {
+    if (loader) {
+        KThread::join(loader);
+        loader = nullptr;
+    }
     delete frameLock;
     frameLock = nullptr;
     loaded = false;
     shuttingDown = true;
+    contents.deleteAll();
+    generatedContents.deleteAll();
+    delete resources;
+    resources = nullptr;
+    if (game)
+        game->releaseBuffers();
 }
 
 void VoEngine::start()
 {
+    if (!resources)
+        return;
+    // The video manager, character sets, fonts and localisation join here.
+    const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");
+    char lower[32] = {};
+    for (size_t i = 0; i + 1 < sizeof(lower) && atlasFormat[i]; i++)
+        lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(atlasFormat[i])));
+    if (game) {
+        game->atlasesEnabled = gameConfig->getInt("textures.atlas", 1) == 1;
+        game->atlasFormat = 0;
+        for (const AtlasFormat& f : kAtlasFormats)
+            if (std::strcmp(lower, f.name) == 0)
+                game->atlasFormat = f.code;
+    }
     clearInput();
+    texturesConfig = resources->getConfiguration("data/textures.cfg", true);
+    systemScenesConfig = resources->getConfiguration("data/systemScenes.cfg", true);
+    contentConfig = resources->getConfiguration("data/content.cfg", true);
+    for (const VoConfigurationValue* v : contentConfig->values()) {
+        if (!v->key || !*v->key)
+            continue;
+        contents.append(new VoContentInfo{intern(v->key), intern(v->getText())});
+    }
+    if (contents.count == 0) {
+        KSystem::log("Loading error: No content to load");
+        KWindow* window = game ? game->window : nullptr;
+        if (window && game->cursorHidden)
+            window->setSystemCursorVisible(true);
+        if (window)
+            window->leaveFullScreen();
+        KSystem::showMessageBox("No content to load", "Loading error.");
+        if (window && game->cursorHidden)
+            window->setSystemCursorVisible(false);
+        quit = true;
+        startSceneName.clear();
+        return;
+    }
+    if (game && game->window)
+        game->window->resetFrameClock();
+    if (game)
+        game->budget = 0;
 }
 
 void VoEngine::update()
@@ -53,6 +136,37 @@ void VoEngine::update()
         tickCount++;
         rollInput();
     }
+}
+
+VoContentInfo* VoEngine::findContentInfo(const char* name)
+{
+    VoStringTable::VoStringTableEntry* e = findString(name);
+    if (!e)
+        return nullptr;
+    if (VoContentInfo* info = contents.find(e->string))
+        return info;
+    return generatedContents.find(e->string);
+}
+
+bool VoEngine::checkContent(const char* name)
+{
+    if (name && findContentInfo(intern(name)))
+        return true;
+    log("ERROR: The requested content \"%s\" does not exist!", name ? name : "");
+    return false;
+}
+
+void VoEngine::openSurveyLink()
+{
+    if (!linksConfig)
+        return;
+    const VoConfigurationValue* v = linksConfig->find("survey_link");
+    // A game without a survey page opens nothing.
+    if (!v || !*v->getText())
+        return;
+    char link[256];
+    std::snprintf(link, sizeof(link), "%s", v->getText());
+    KSystem::openExternalLink(link);
 }
 
 void VoEngine::log(const char* format, ...)

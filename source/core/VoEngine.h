@@ -3,10 +3,22 @@
 // each frame's input, update and drawing under its frame lock.
 #pragma once
 
+#include "NArray.h"
 #include "VoStringTable.h"
 
+#include <string>
+
 class VoGame;
+class VoConfiguration;
+class VoResourceManager;
 class KCriticalSection;
+class KThread;
+
+// One entry of "data/content.cfg": a content's name and its folder.
+struct VoContentInfo {
+    const char* name;    // interned
+    const char* folder;  // interned
+};
 
 class VoEngine {
 public:
@@ -22,6 +34,13 @@ public:
 
     void start();
     void update();
+
+    // True when the content name is known; else the error goes to the log.
+    bool checkContent(const char* name);
+    // Opens links.cfg "survey_link" (nothing when it has none).
+    void openSurveyLink();
+    // The content record of a name (interned or not), or null.
+    VoContentInfo* findContentInfo(const char* name);
 
     // Interned names.
     VoStringTable::VoStringTableEntry* findString(const char* s) const { return stringTable.findString(s); }
@@ -58,6 +77,22 @@ public:
     unsigned char buttonLatched[2] = {};
     unsigned char buttonCurrent[2] = {};
     unsigned char buttonPressed[2] = {};
+
+    VoResourceManager* resources = nullptr;
+    VoConfiguration* gameConfig = nullptr;
+    VoConfiguration* linksConfig = nullptr;
+    VoConfiguration* texturesConfig = nullptr;
+    VoConfiguration* systemScenesConfig = nullptr;
+    VoConfiguration* contentConfig = nullptr;
+    NNamedArray<VoContentInfo*> contents;
+    NNamedArray<VoContentInfo*> generatedContents;
+    // Colours of the hidden-object list's names: normal, complex, hidden,
+    // subzone; red, green, blue from 0 to 1.
+    float hoColours[4][3] = {};
+    int textEncoding = 0;
+    KThread* loader = nullptr;
+    // The scene the next start goes to ("restart" sets it; empty: game.cfg's).
+    static std::string startSceneName;
 
     // Logic ticks run by this engine (the content's tick counter until
     // contents exist).

@@ -3,10 +3,15 @@
 #include "VoGame.h"
 
 #include "KSound.h"
+#include "NArchiveResourceLoader.h"
+#include "NFileBuffer.h"
+#include "NLineReader.h"
+#include "NTextParse.h"
 #include "KSystem.h"
 #include "KThread.h"
 #include "KWindow.h"
 #include "SinCosTables.h"
+#include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoSplashScreen.h"
 
@@ -33,10 +38,21 @@ bool windowEventThunk(KEvent* event, void* user)
     return static_cast<VoGame*>(user)->onWindowEvent(event);
 }
 
-int roundHalfAway(float v)
-{
-    return static_cast<int>(v > 0 ? v + 0.5f : v - 0.5f);
-}
+// The seven stored options: integers are clamped to 0 or 1, volumes to 0..1.
+struct StoredOption {
+    const char* key;
+    VoOption option;
+    bool isFloat;
+};
+const StoredOption kStoredOptions[] = {
+    {"fullscreen", OPTION_FULLSCREEN, false},
+    {"hardware_cursor", OPTION_HARDWARE_CURSOR, false},
+    {"music", OPTION_MUSIC, true},
+    {"sfx", OPTION_SFX, true},
+    {"voice", OPTION_VOICE, true},
+    {"fixed_aspect_ratio", OPTION_FIXED_ASPECT_RATIO, false},
+    {"hd_graphics", OPTION_HD_GRAPHICS, false},
+};
 }  // namespace
 
 int gameMain()
@@ -109,7 +125,7 @@ const char* VoGame::getGameVersion() { return gameInfo.gameVersion.c_str(); }
 
 int VoGame::optionInt(VoOption option) const
 {
-    return options[option].isNumber() ? roundHalfAway(options[option].number) : 0;
+    return options[option].isNumber() ? roundToInt(options[option].number) : 0;
 }
 
 float VoGame::optionFloat(VoOption option) const
@@ -135,7 +151,7 @@ void VoGame::init()
     createWindow();
     buildSinCosTables();
     if (gameInfo.hdResolution) {
-        // Mounting the picture-set archive arrives with the archive layer.
+        NArchiveResourceLoader::instance()->openArchive(optionInt(OPTION_HD_GRAPHICS) >= 1 ? "data_hd.pak" : "data_sd.pak");
         if (optionInt(OPTION_HD_GRAPHICS) > 0) {
             const int limit = window ? window->maxTextureSize() : 0;
             if (limit < 4096) {
@@ -318,10 +334,14 @@ bool VoGame::onWindowEvent(KEvent* event)
 bool VoGame::shutdown()
 {
     if (engine) {
+        // "on_cleanup" runs here once contents exist.
         engine->shuttingDown = true;
+        if (engine->gameConfig && engine->gameConfig->getInt("game.is_survey", 0) > 0)
+            engine->openSurveyLink();
         delete engine;
         engine = nullptr;
     }
+    NArchiveResourceLoader::instance()->closeAll();
     delete window;
     window = nullptr;
     saveOptions();
@@ -360,11 +380,17 @@ bool VoGame::ensureDisplayFits()
 
 void VoGame::openBaseArchive()
 {
+    NArchiveResourceLoader::instance()->openArchive("data.pak");
     gameInfo.load();
 }
 
 void VoGame::remountArchives()
 {
+    NArchiveResourceLoader* loader = NArchiveResourceLoader::instance();
+    loader->closeAll();
+    loader->openArchive("data.pak");
+    loader->openArchive(optionInt(OPTION_HD_GRAPHICS) > 0 ? "data_hd.pak" : "data_sd.pak");
+    // Pictures in use are reloaded from the new archives once resources exist.
 }
 
 std::string VoGame::optionsPath() const
@@ -374,6 +400,30 @@ std::string VoGame::optionsPath() const
 
 void VoGame::readOptions()
 {
+    NFileBuffer file;
+    if (!file.read(optionsPath().c_str()))
+        return;
+    NLineReader lines;
+    lines.setText(file.data);
+    while (lines.readLine()) {
+        char* eq = std::strchr(lines.line, '=');
+        if (!eq)
+            continue;
+        *eq = 0;
+        const char* value = eq + 1;
+        // Keys compare exactly: a key with a blank before "=" matches none.
+        for (const StoredOption& o : kStoredOptions) {
+            if (std::strcmp(lines.line, o.key) != 0)
+                continue;
+            if (o.isFloat) {
+                const float v = parseFloat(value);
+                options[o.option].setNumber(v < 0 ? 0.0f : v > 1 ? 1.0f : v);
+            } else {
+                const int v = parseInt(value);
+                options[o.option].setNumber(v < 0 ? 0.0f : v < 2 ? static_cast<float>(v) : 1.0f);
+            }
+        }
+    }
 }
 
 void VoGame::saveOptions()

@@ -2,6 +2,8 @@
 
 #include "VoGameInfo.h"
 
+#include "NFileBuffer.h"
+
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -83,5 +85,13 @@ bool VoGameInfo::parse(const char* text, size_t size)
 bool VoGameInfo::load()
 {
     setDefaults();
-    return false;
+    NFileBuffer file;
+    if (!file.read("game.xml") && !file.read("Localization.xml"))
+        return false;
+    VoGameInfo parsed;
+    const bool ok = parsed.parse(file.data, static_cast<size_t>(file.size));
+    // A broken description keeps every default.
+    if (ok)
+        *this = parsed;
+    return ok;
 }

@@ -12,6 +12,7 @@ namespace {
 struct Shell : ::testing::Test {
     std::string data = makeTempFolder("data");
     std::string state = makeTempFolder("state");
+    void SetUp() override { writeFile(data + "/data/content.cfg", "main=main\n"); }
 };
 
 long long engineTicks(const std::string& line)
@@ -98,4 +99,33 @@ TEST_F(Shell, PowerSuspendHoldsFramesAndResumeStillArrives)
     ASSERT_EQ(e.size(), 3u);
     EXPECT_LE(engineTicks(e[1]) - engineTicks(e[0]), 1);
     EXPECT_GT(engineTicks(e[2]), engineTicks(e[1]) + 10);
+}
+
+TEST_F(Shell, NoContentShowsTheMessageAndQuitsAfterThatFrame)
+{
+    std::string empty = makeTempFolder("empty");
+    HarnessResult r = runHarness(empty, state, "run 1000\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("plog: Loading error: No content to load")) << r.text();
+    EXPECT_EQ(r.all("msgbox: ").size(), 1u);
+    EXPECT_TRUE(r.has("msgbox: Loading error. | No content to load")) << r.text();
+    // The splash runs 4 s of 10 ms frames; the engine's first frame is the last.
+    EXPECT_LT(r.frames(), 420);
+    EXPECT_GT(r.frames(), 395);
+    EXPECT_NE(readFile(state + "/options.cfg"), "");
+}
+
+TEST_F(Shell, SurveyLinkOpensAtShutdownWhenAsked)
+{
+    writeFile(data + "/data/game.cfg", "game.is_survey=1\n");
+    writeFile(data + "/links.cfg", "survey_link=https://example.org/survey?id=1\n");
+    HarnessResult r = runHarness(data, state, "run 450\nclose\n");
+    EXPECT_TRUE(r.has("link: https://example.org/survey?id=1")) << r.text();
+
+    // Without "game.is_survey", or without a link, nothing opens.
+    writeFile(data + "/data/game.cfg", "game.is_survey=0\n");
+    EXPECT_TRUE(runHarness(data, makeTempFolder("state"), "run 450\nclose\n").all("link: ").empty());
+    writeFile(data + "/data/game.cfg", "game.is_survey=1\n");
+    writeFile(data + "/links.cfg", "other=x\n");
+    EXPECT_TRUE(runHarness(data, makeTempFolder("state"), "run 450\nclose\n").all("link: ").empty());
 }

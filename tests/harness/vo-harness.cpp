@@ -4,6 +4,7 @@
 // Its command words and output lines are an interface: add, never rename.
 
 #include "KHarness.h"
+#include "KImage.h"
 #include "KInput.h"
 #include "KSystem.h"
 #include "KWindow.h"
@@ -102,6 +103,14 @@ const Command commands[] = {
              KInput::setToggles(!KInput::isNumLockOn(), KInput::isScrollLockOn());
          if (down && index == kKeyScrollLock)
              KInput::setToggles(KInput::isNumLockOn(), !KInput::isScrollLockOn());
+         return 0;
+     }},
+    {"shot", [](const Args& a) -> long long {
+         std::vector<uint8_t> rgba;
+         int w = 0, h = 0;
+         if (a.size() < 2 || !window() || !window()->readFrame(rgba, w, h) ||
+             !KImage::savePng(a[1].c_str(), rgba.data(), w, h))
+             say("error: cannot write frame %s\n", a.size() > 1 ? a[1] : "");
          return 0;
      }},
     {"engine", [](const Args&) -> long long {
