@@ -16,8 +16,12 @@ struct KArchiveEntry {
     uint64_t stamp = 0;           // entry time in nanoseconds, never 0
     uint64_t offset = 0;          // tar: data offset; zip: central directory offset
     uint64_t fileNumber = 0;      // zip: index in the central directory
+    uint64_t compressedSize = 0;  // zip: stored bytes (with the encryption header)
+    uint32_t crc = 0;             // zip: checksum of the uncompressed bytes
+    uint32_t dosDate = 0;         // zip: date and time fields as stored
     int method = 0;               // zip compression method
     bool encrypted = false;       // zip: traditional encryption
+    bool dataDescriptor = false;  // zip: sizes and checksum follow the data
 };
 
 class KResourceArchive : public std::enable_shared_from_this<KResourceArchive> {

@@ -1,14 +1,16 @@
-// The zip reader over minizip. Every handle gets its own minizip reader over
-// the archive's shared descriptor (read with pread), so threads read entries
-// of one archive side by side; stored entries are read in place.
+// The zip reader: minizip reads the directory and finds each entry's bytes;
+// handles then read those bytes with pread on the shared descriptor, decrypt
+// and inflate them themselves, so threads read entries side by side.
 
 #include "KResourceArchive.h"
 
 #include "KSystem.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -125,11 +127,51 @@ uint64_t entryStamp(const tm_unz& t)
 
 class KZipArchive;
 
-// Reads one entry: in place for stored plain entries, else through minizip.
+// The traditional zip encryption's key schedule (public since 1989).
+class ZipCrypt {
+public:
+    void init(const std::string& password)
+    {
+        table = get_crc_table();
+        keys[0] = 0x12345678u;
+        keys[1] = 0x23456789u;
+        keys[2] = 0x34567890u;
+        for (unsigned char c : password)
+            update(c);
+    }
+    void decrypt(unsigned char* data, size_t n)
+    {
+        for (size_t i = 0; i < n; i++) {
+            const uint32_t t = (keys[2] | 2u) & 0xFFFFu;
+            data[i] = static_cast<unsigned char>(data[i] ^ ((t * (t ^ 1u)) >> 8));
+            update(data[i]);
+        }
+    }
+
+private:
+    uint32_t crcByte(uint32_t crc, unsigned char b) const { return static_cast<uint32_t>(table[(crc ^ b) & 0xFFu]) ^ (crc >> 8); }
+    void update(unsigned char c)
+    {
+        keys[0] = crcByte(keys[0], c);
+        keys[1] = (keys[1] + (keys[0] & 0xFFu)) * 134775813u + 1u;
+        keys[2] = crcByte(keys[2], static_cast<unsigned char>(keys[1] >> 24));
+    }
+
+    const z_crc_t* table = nullptr;
+    uint32_t keys[3] = {};
+};
+
+// Reads one entry from its raw bytes: stored plain entries in place (seekable
+// at no cost); encrypted ones are decrypted here and deflated ones inflated
+// here, with the checksum checked at the end.
 class KZipHandle : public KResourceHandle {
 public:
     KZipHandle(std::shared_ptr<KZipArchive> archive, const KArchiveEntry& entry) : archive(std::move(archive)), entry(entry) {}
-    ~KZipHandle() override;
+    ~KZipHandle() override
+    {
+        if (inflating)
+            inflateEnd(&zs);
+    }
 
     int start();
     int read(void* buffer, size_t size, size_t* got) override;
@@ -138,17 +180,24 @@ public:
     int64_t size() const override { return entry.size; }
 
 private:
-    int openCurrent();
+    int restart();
     int fail(const char* what);
+    // Raw (decrypted) entry bytes; -1 on a read error.
+    long readRaw(unsigned char* out, size_t n);
+    int decode(char* out, size_t want);
 
     std::shared_ptr<KZipArchive> archive;
     const KArchiveEntry& entry;  // the archive's index is immutable while we hold it
-    unzFile reader = nullptr;
-    bool currentOpen = false;
     bool direct = false;
     bool failed = false;
+    bool inflating = false;
     uint64_t dataOffset = 0;
+    uint64_t rawPosition = 0;
     int64_t position = 0;
+    uint32_t crc = 0;
+    ZipCrypt crypt;
+    z_stream zs{};
+    unsigned char input[16384];
 };
 
 class KZipArchive : public KResourceArchive {
@@ -175,15 +224,6 @@ public:
     std::string password;  // in memory only; never logged
 };
 
-KZipHandle::~KZipHandle()
-{
-    if (reader) {
-        if (currentOpen)
-            unzCloseCurrentFile(reader);
-        unzClose(reader);
-    }
-}
-
 int KZipHandle::fail(const char* what)
 {
     if (!failed)
@@ -192,38 +232,109 @@ int KZipHandle::fail(const char* what)
     return K_RES_READ_ERROR;
 }
 
-int KZipHandle::openCurrent()
-{
-    const char* pw = entry.encrypted ? archive->password.c_str() : nullptr;
-    if (unzOpenCurrentFilePassword(reader, pw) != UNZ_OK)
-        return fail("cannot open entry");
-    currentOpen = true;
-    position = 0;
-    return K_RES_OK;
-}
-
 int KZipHandle::start()
 {
+    if (entry.method != 0 && entry.method != Z_DEFLATED)
+        return fail("unsupported compression of entry");
     if (entry.encrypted && archive->password.empty())
         return fail("no password for encrypted entry");
-    reader = archive->openReader();
+    // minizip finds where the entry's bytes start (past its local header).
+    unzFile reader = archive->openReader();
     if (!reader)
         return fail("cannot reopen archive for entry");
     unz64_file_pos pos{entry.offset, entry.fileNumber};
-    if (unzGoToFilePos64(reader, &pos) != UNZ_OK)
-        return fail("cannot find entry");
-    if (int r = openCurrent(); r != K_RES_OK)
-        return r;
-    if (entry.method == 0 && !entry.encrypted) {
-        // Stored and plain: read the bytes in place, seekable at no cost.
+    int method = 0, level = 0;
+    const bool found = unzGoToFilePos64(reader, &pos) == UNZ_OK && unzOpenCurrentFile2(reader, &method, &level, 1) == UNZ_OK;
+    if (found) {
         dataOffset = unzGetCurrentFileZStreamPos64(reader);
-        if (dataOffset + static_cast<uint64_t>(entry.size) > static_cast<uint64_t>(archive->fileSize))
-            return fail("truncated entry");
-        direct = true;
         unzCloseCurrentFile(reader);
-        unzClose(reader);
-        reader = nullptr;
-        currentOpen = false;
+    }
+    unzClose(reader);
+    if (!found)
+        return fail("cannot open entry");
+    if (dataOffset + entry.compressedSize > static_cast<uint64_t>(archive->fileSize))
+        return fail("truncated entry");
+    direct = entry.method == 0 && !entry.encrypted;
+    if (direct && entry.compressedSize != static_cast<uint64_t>(entry.size))
+        return fail("inconsistent sizes of entry");
+    return direct ? K_RES_OK : restart();
+}
+
+int KZipHandle::restart()
+{
+    position = 0;
+    rawPosition = 0;
+    crc = 0;
+    if (entry.encrypted) {
+        unsigned char header[12];
+        crypt.init(archive->password);
+        if (entry.compressedSize < sizeof(header) || readRaw(header, sizeof(header)) != static_cast<long>(sizeof(header)))
+            return fail("truncated entry");
+        // The last header byte repeats the checksum's (or, with a trailing
+        // descriptor, the time's) high byte: most wrong passwords stop here.
+        const unsigned char check = header[11];
+        const bool matches = check == static_cast<unsigned char>(entry.crc >> 24) ||
+                             (entry.dataDescriptor && check == static_cast<unsigned char>(entry.dosDate >> 8));
+        if (!matches)
+            return fail("wrong password for entry");
+    }
+    if (entry.method == Z_DEFLATED) {
+        const int r = inflating ? inflateReset(&zs) : inflateInit2(&zs, -MAX_WBITS);
+        if (r != Z_OK)
+            return fail("cannot inflate entry");
+        inflating = true;
+        zs.avail_in = 0;
+        zs.next_in = input;
+    }
+    return K_RES_OK;
+}
+
+long KZipHandle::readRaw(unsigned char* out, size_t n)
+{
+    const uint64_t left = entry.compressedSize - rawPosition;
+    if (n > left)
+        n = static_cast<size_t>(left);
+    size_t total = 0;
+    while (total < n) {
+        const ssize_t got = ::pread(archive->fd, out + total, n - total, static_cast<off_t>(dataOffset + rawPosition + total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        total += static_cast<size_t>(got);
+    }
+    if (entry.encrypted)
+        crypt.decrypt(out, total);
+    rawPosition += total;
+    return static_cast<long>(total);
+}
+
+int KZipHandle::decode(char* out, size_t want)
+{
+    unsigned char* dst = reinterpret_cast<unsigned char*>(out);
+    if (entry.method == 0) {
+        if (readRaw(dst, want) != static_cast<long>(want))
+            return fail("short entry");
+        return K_RES_OK;
+    }
+    zs.next_out = dst;
+    zs.avail_out = static_cast<uInt>(want);
+    while (zs.avail_out > 0) {
+        if (zs.avail_in == 0) {
+            const long n = readRaw(input, sizeof(input));
+            if (n <= 0)
+                return fail(n < 0 ? "cannot read entry" : "short entry");
+            zs.next_in = input;
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        const int r = inflate(&zs, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+            if (zs.avail_out > 0)
+                return fail("short entry");
+            break;
+        }
+        if (r != Z_OK && !(r == Z_BUF_ERROR && zs.avail_in == 0))
+            return fail("damaged entry");
     }
     return K_RES_OK;
 }
@@ -234,41 +345,31 @@ int KZipHandle::read(void* buffer, size_t size, size_t* got)
     if (failed)
         return K_RES_READ_ERROR;
     const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), entry.size - position));
-    if (want == 0)
-        return K_RES_OK;
     char* out = static_cast<char*>(buffer);
     size_t total = 0;
-    if (direct) {
-        while (total < want) {
-            const ssize_t n = ::pread(archive->fd, out + total, want - total, static_cast<off_t>(dataOffset + static_cast<uint64_t>(position) + total));
+    while (total < want) {
+        const size_t chunk = std::min<size_t>(want - total, 1u << 30);
+        if (direct) {
+            const ssize_t n = ::pread(archive->fd, out + total, chunk, static_cast<off_t>(dataOffset + static_cast<uint64_t>(position)));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return fail("cannot read entry");
             total += static_cast<size_t>(n);
+            position += n;
+            continue;
         }
-        position += static_cast<int64_t>(total);
-        *got = total;
-        return K_RES_OK;
-    }
-    if (!currentOpen)
-        return fail("cannot read entry");
-    while (total < want) {
-        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(want - total, 1u << 30));
-        const int n = unzReadCurrentFile(reader, out + total, chunk);
-        if (n < 0)
-            return fail("damaged entry");
-        if (n == 0)
-            return fail("short entry");
-        total += static_cast<size_t>(n);
-    }
-    position += static_cast<int64_t>(total);
-    *got = total;
-    if (position == entry.size) {
-        // The checksum is known only at the end: a wrong password or damaged
-        // data shows here, and the last read reports it.
-        currentOpen = false;
-        if (unzCloseCurrentFile(reader) != UNZ_OK)
+        if (int r = decode(out + total, chunk); r != K_RES_OK)
+            return r;
+        crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(out + total), static_cast<uInt>(chunk)));
+        total += chunk;
+        position += static_cast<int64_t>(chunk);
+        // The checksum is known only at the end: damaged data or a password
+        // that slipped past the header check shows here.
+        if (position == entry.size && crc != entry.crc)
             return fail("checksum mismatch in entry");
     }
+    *got = total;
     return K_RES_OK;
 }
 
@@ -281,18 +382,14 @@ int KZipHandle::seek(int64_t offset)
         position = target;
         return K_RES_OK;
     }
-    if (target < position || !currentOpen) {
-        if (currentOpen)
-            unzCloseCurrentFile(reader);
-        currentOpen = false;
-        if (int r = openCurrent(); r != K_RES_OK)
+    if (target < position)
+        if (int r = restart(); r != K_RES_OK)
             return r;
-    }
     // Compressed data can only be skipped forward.
     char scratch[16384];
     while (position < target) {
         size_t got = 0;
-        const size_t step = static_cast<size_t>(std::min<int64_t>(target - position, sizeof(scratch)));
+        const size_t step = static_cast<size_t>(std::min<int64_t>(target - position, static_cast<int64_t>(sizeof(scratch))));
         if (int r = read(scratch, step, &got); r != K_RES_OK)
             return r;
     }
@@ -329,8 +426,12 @@ std::shared_ptr<KResourceArchive> kOpenZipArchive(const char* path, int fd, int6
         e.stamp = entryStamp(info.tmu_date);
         e.offset = pos.pos_in_zip_directory;
         e.fileNumber = pos.num_of_file;
+        e.compressedSize = info.compressed_size;
+        e.crc = static_cast<uint32_t>(info.crc);
+        e.dosDate = static_cast<uint32_t>(info.dosDate);
         e.method = static_cast<int>(info.compression_method);
         e.encrypted = (info.flag & 1) != 0;
+        e.dataDescriptor = (info.flag & 8) != 0;
         archive->entries.emplace(key, std::move(e));
     }
     unzClose(uf);
