@@ -2,6 +2,7 @@
 
 #include "VoGame.h"
 
+#include "KImage.h"
 #include "KSound.h"
 #include "NArchiveResourceLoader.h"
 #include "NFileBuffer.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <ctime>
 
 VoGame* theGame = nullptr;
@@ -33,6 +35,16 @@ float screenOffsetY = 0;
 float textScale = 1.0f;
 
 namespace {
+// Pictures are read through the archives and the data folder.
+bool readGameFile(const char* path, std::vector<uint8_t>& out)
+{
+    NFileBuffer file;
+    if (!file.read(path))
+        return false;
+    out.assign(file.data, file.data + file.size);
+    return true;
+}
+
 bool windowEventThunk(KEvent* event, void* user)
 {
     return static_cast<VoGame*>(user)->onWindowEvent(event);
@@ -76,6 +88,7 @@ VoGame::VoGame()
         o.clear();
     gameInfo.setDefaults();
     KSystem::startUp();
+    KImage::setFileReader(readGameFile);
     options[OPTION_FULLSCREEN].setNumber(1);
     options[OPTION_HARDWARE_CURSOR].setNumber(0);
     options[OPTION_MUSIC].setNumber(0.75f);

@@ -2,6 +2,7 @@
 
 #include "HarnessRun.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,8 @@ HarnessResult runHarness(const std::string& data, const std::string& state, cons
 HarnessProcess::HarnessProcess(const std::string& data, const std::string& state,
                                const std::vector<std::string>& extraArgs)
 {
+    // A child that ends early must fail the test, not kill it.
+    signal(SIGPIPE, SIG_IGN);
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0)
         return;
