@@ -86,3 +86,36 @@ TEST_F(Splash, NoPicturesMeansFourSecondsOfNothing)
     EXPECT_EQ(e[0], "engine loaded 0 active 0 ticks 0");
     EXPECT_EQ(e[1].rfind("engine loaded 1", 0), 0u);
 }
+
+#include "core/test_files_support.h"
+
+TEST_F(Splash, PictureSetFollowsTheHdOptionAndTheTextureLimit)
+{
+    writeFile(data + "/game.xml",
+              "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
+              "<HDResolution>1</HDResolution></Game>");
+    auto pictureBytes = [](uint8_t r, uint8_t g) {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < 16 * 16; i++)
+            rgba.insert(rgba.end(), {r, g, 0, 255});
+        std::vector<uint8_t> png;
+        KImage::encodePng(rgba.data(), 16, 16, png);
+        return std::string(png.begin(), png.end());
+    };
+    const char* password = KResourceStore::defaultPassword();
+    ASSERT_TRUE(vo_test::writeZip(data + "/data_sd.pak", {{"splash/splash.png", pictureBytes(255, 0), true}}, password));
+    ASSERT_TRUE(vo_test::writeZip(data + "/data_hd.pak", {{"splash/splash.png", pictureBytes(0, 255), true}}, password));
+
+    const std::string s = state + "/";
+    HarnessResult hd = runHarness(data, state, "max-texture 8192\nrun 200\nshot " + s + "hd.png\n");
+    ASSERT_EQ(hd.exitCode, 0) << hd.text();
+    KImage image;
+    ASSERT_TRUE(KImage::loadFile((s + "hd.png").c_str(), image));
+    EXPECT_EQ(image.pixels[24 * 64 + 32] & 0xFFFFFF, 0x00FF00u);
+
+    HarnessResult sd = runHarness(data, state, "max-texture 2048\nrun 200\nshot " + s + "sd.png\n");
+    ASSERT_EQ(sd.exitCode, 0) << sd.text();
+    ASSERT_TRUE(KImage::loadFile((s + "sd.png").c_str(), image));
+    EXPECT_EQ(image.pixels[24 * 64 + 32] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(readFile(state + "/options.cfg").find("hd_graphics=0\n"), std::string::npos);
+}
