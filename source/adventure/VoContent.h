@@ -1,0 +1,68 @@
+// VoContent: one loaded game content, the hub of its scenes, inventory items
+// and script state. This holds the scene and item registry, the script
+// execution state that references read, and the per-profile variables.
+#pragma once
+
+#include "NArray.h"
+#include "NProducer.h"
+#include "NValue.h"
+#include "VoScriptRecords.h"
+
+class VoEngine;
+class VoInventoryItem;
+class VoScene;
+
+// One parameter slot that names a "#&" variable, re-pointed when another
+// profile is selected.
+struct VoProfileBinding {
+    const char* name;  // interned
+    NValue* slot;
+};
+
+class VoContent {
+public:
+    static constexpr int kProfileTables = 11;  // 0: no profile, 1 to 10
+
+    VoContent(VoEngine* owner, const char* contentFolder, const char* contentName);
+    ~VoContent();
+    VoContent(const VoContent&) = delete;
+    VoContent& operator=(const VoContent&) = delete;
+
+    // Lookups by interned pointer; the text is not interned for the lookup,
+    // so a name never interned finds nothing.
+    VoScene* findScene(const char* sceneName);
+    VoInventoryItem* findInventoryItem(const char* itemName);
+
+    // Takes ownership; the first scene named "game" becomes the root scene.
+    VoScene* addScene(VoScene* scene);
+    VoInventoryItem* addItem(VoInventoryItem* item);
+
+    // Points every recorded "#&" slot at the variable of its name in the
+    // table of profile (table 0 when none is selected; a number outside
+    // 0 to 10 leaves them none).
+    void bindProfileVariables(int profile);
+
+    const char* name = nullptr;
+    const char* folder = nullptr;
+    VoEngine* engine = nullptr;
+    VoScene* rootScene = nullptr;
+    NNamedArray<VoScene*> scenes;
+    NNamedArray<VoInventoryItem*> items;
+
+    // Script execution state.
+    VoScene* currentScene = nullptr;
+    VoScriptTask* currentTask = nullptr;
+    VoScriptBlock* currentFrame = nullptr;  // the current local frame
+    bool errorFlag = false;
+
+    // Script storage.
+    NProducer<NValue> values;
+    VoProfileVariables profileTables[kProfileTables];
+    NArray<VoProfileBinding> profileBindings;
+    // Pools that the whole content shares: arrays (indexed writes and the
+    // "_NN" mirror) and the records of the profile tables. One per content,
+    // so the loader thread building the next content never shares them with
+    // the main thread running this one.
+    NProducer<NValueArray> arrays;
+    NProducer<VoScriptVariable> variablePool;
+};

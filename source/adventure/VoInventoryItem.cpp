@@ -1,0 +1,54 @@
+// Inventory items: construction of the script-visible values and the table
+// of script property names.
+
+#include "VoInventoryItem.h"
+
+#include "VoEngine.h"
+
+#include <cstring>
+
+VoInventoryItem::VoInventoryItem(VoContent* owner, const char* itemName, int32_t itemKind)
+    : content(owner), kind(itemKind)
+{
+    name = itemName && theEngine ? theEngine->intern(itemName) : nullptr;
+    nameValue.setString(name);
+    indexValue.setNumber(-1);
+    x.setNumber(0);
+    y.setNumber(0);
+    picked.setNumber(0);
+    used.setNumber(0);
+    count.setNumber(0);
+    maxCount.setNumber(0);
+    totalCount.setNumber(0);
+    // The game.cfg default of the hover cursor; the bar set-up reads the key.
+    hoverPointer.setNumber(4);
+}
+
+NValue* VoInventoryItem::getProperty(const char* propertyName)
+{
+    struct Row {
+        const char* name;
+        NValue VoInventoryItem::*member;
+    };
+    static const Row kRows[] = {
+        {"name", &VoInventoryItem::nameValue},
+        {"picked", &VoInventoryItem::picked},
+        {"used", &VoInventoryItem::used},
+        {"count", &VoInventoryItem::count},
+        {"max_count", &VoInventoryItem::maxCount},
+        {"total_count", &VoInventoryItem::totalCount},
+        {"index", &VoInventoryItem::indexValue},
+        {"x", &VoInventoryItem::x},
+        {"y", &VoInventoryItem::y},
+        {"on_hovering", &VoInventoryItem::onHovering},
+        {"on_hover", &VoInventoryItem::onHover},
+        {"on_mouse_out", &VoInventoryItem::onMouseOut},
+        {"hover_pointer", &VoInventoryItem::hoverPointer},
+    };
+    if (!propertyName)
+        return nullptr;
+    for (const Row& r : kRows)
+        if (std::strcmp(propertyName, r.name) == 0)
+            return &(this->*r.member);
+    return nullptr;
+}

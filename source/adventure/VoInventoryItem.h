@@ -1,0 +1,35 @@
+// VoInventoryItem: one thing the player can collect. This holds its name,
+// its script-visible values and named properties; the bar, icon and hover
+// behaviour build on it.
+#pragma once
+
+#include "NPropertiesArray.h"
+#include "NValue.h"
+
+#include <cstdint>
+
+class VoContent;
+
+class VoInventoryItem {
+public:
+    VoInventoryItem() = default;
+    VoInventoryItem(VoContent* owner, const char* itemName, int32_t itemKind);
+    virtual ~VoInventoryItem() = default;
+    VoInventoryItem(const VoInventoryItem&) = delete;
+    VoInventoryItem& operator=(const VoInventoryItem&) = delete;
+
+    // A script property by name ("name", "picked", "count" ...); null for
+    // any other name (the caller then looks in `properties`).
+    virtual NValue* getProperty(const char* propertyName);
+
+    VoContent* content = nullptr;
+    int32_t kind = 0;
+    const char* name = nullptr;  // interned
+    NValue nameValue{};
+    NValue indexValue{};
+    NValue x{}, y{};
+    NValue picked{}, used{}, count{}, maxCount{}, totalCount{};
+    NValue onHover{}, onHovering{}, onMouseOut{};
+    NValue hoverPointer{};
+    NPropertiesArray properties;
+};

@@ -1,0 +1,114 @@
+// VoScript: the script context of one scene. It owns the scene's variables,
+// functions, tasks, signals and script objects (found by interned name and
+// created on a miss), turns script words into values at link time
+// (parseReference, parseValue) and follows references at run time (resolve).
+#pragma once
+
+#include "NArray.h"
+#include "NProducer.h"
+#include "NValue.h"
+#include "VoScriptObject.h"
+#include "VoScriptRecords.h"
+
+class VoContent;
+class VoScene;
+class VoSound;
+
+class VoScript {
+public:
+    // Services of other subsystems that the link pass asks; each may be left
+    // unset, and then answers "absent".
+    // game.cfg: the text of key and its number reading; false when absent.
+    using GameConfigLookup = bool (*)(const char* key, const char** text, float* number);
+    // True when the interned name is a command of the command table.
+    using CommandNameCheck = bool (*)(const char* internedName);
+    // The sound resource of a path, found or created, not acquired.
+    using SoundLookup = VoSound* (*)(const char* path);
+    // The name a resource prints with ("s'" + name).
+    using ResourceName = const char* (*)(const VoSound* sound);
+    static GameConfigLookup gameConfigLookup;
+    static CommandNameCheck commandNameCheck;
+    static SoundLookup soundLookup;
+    static ResourceName resourceName;
+
+    VoScript(VoContent* content, VoScene* scene);
+    virtual ~VoScript();
+    VoScript(const VoScript&) = delete;
+    VoScript& operator=(const VoScript&) = delete;
+
+    // Finders: the record of that name, created when missing.
+    VoScriptVariable* findVariable(const char* name, NValue* storage = nullptr);
+    VoScriptFunction* findFunction(const char* name);
+    VoScriptTask* findTask(const char* name);
+    VoScriptSignal* findSignal(const char* name);
+    VoScriptObject* createObject(const char* name);
+
+    // Link time: one word of a parameter with signature letter, into out.
+    void parseReference(char letter, const char* word, NValue* out);
+    void parseValue(char letter, const char* word, NValue* out);
+    // Run time: the storage the value stands for, or null.
+    NValue* resolve(NValue* value, bool forWrite);
+
+    // "Error in script %s, line %d: " or "Error: " and the message, to the
+    // engine's message hook; sets the content's error flag.
+    void reportError(const char* message, const char* name, int line);
+    static void reportTo(VoContent* content, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // A new value (none) from the scene's value pool.
+    NValue* newValue();
+    // The script of the content's root scene ("game"); this one without.
+    VoScript* rootScript();
+
+    VoContent* content = nullptr;
+    VoScene* scene = nullptr;
+    NValue selfValue{};
+    VoScriptCommand* currentStatement = nullptr;
+    VoScriptBlock topBlock;
+    NArray<VoScriptClosure*> afterClosures;
+    NArray<VoScriptClosure*> waitClosures;
+    VoScriptVariableTable variables;
+    NNamedArray<VoScriptFunction*> functions;
+    NNamedArray<VoScriptTask*> tasks;
+    NNamedArray<VoScriptSignal*> signals;
+    NNamedArray<VoScriptObject*> objects;
+    VoScriptFunction* escapeFunction = nullptr;
+    VoScriptFunction* dummyClickFunction = nullptr;
+
+    NProducer<VoScriptObject> objectPool;
+    NProducer<VoScriptCommand> statementPool;
+    NProducer<VoScriptParameter> parameterPool;
+    NProducer<VoScriptBlock> blockPool;
+    NProducer<VoScriptVariableTable> localTablePool;
+    NProducer<VoScriptVariable> variablePool;
+    NProducer<VoScriptFunction> functionPool;
+    NProducer<VoScriptTask> taskPool;
+    NProducer<VoScriptSignal> signalPool;
+    NProducer<NValueIndexing> indexingPool;
+    NProducer<NValueProperty> propertyPool;
+    NProducer<NValueSceneObject> sceneObjectPool;
+    NProducer<NValueArray> arrayPool;
+
+    NArray<VoSound*> heldSounds;
+
+private:
+    void parseSpan(char letter, const char* word, int length, NValue* out);
+    void parseLeaf(char letter, const char* word, int length, NValue* out);
+    bool parseProperty(char letter, const char* word, int length, int dot, NValue* out);
+    bool parseIndexing(char letter, const char* word, int length, int close, NValue* out);
+    bool parseSceneObject(char letter, const char* word, int length, int colons, NValue* out);
+    void parseVariable(const char* word, NValue* out);
+    void parseGameConfig(const char* key, NValue* out);
+    void parseProfileVariable(const char* name, NValue* out);
+    VoScript* qualifiedScript(const char* word, const char** name, bool* missing);
+    VoScene* qualifiedScene(const char* word, const char** name, bool* missing);
+
+    NValue* resolveIndexing(NValueIndexing* indexing, bool forWrite);
+    NValue* resolveProperty(NValueProperty* property, bool forWrite);
+    NValue* resolveSceneObject(NValueSceneObject* object, bool forWrite);
+
+    // Arrays: the content's pool (it outlives every script of the content and
+    // is used by one thread at a time), this script's own without a content.
+    NProducer<NValueArray>& arrays();
+    // Values when the script has no scene.
+    NProducer<NValue> ownValues;
+};
