@@ -19,6 +19,8 @@ struct KArchiveEntry {
     uint64_t compressedSize = 0;  // zip: stored bytes (with the encryption header)
     uint32_t crc = 0;             // zip: checksum of the uncompressed bytes
     uint32_t dosDate = 0;         // zip: date and time fields as stored
+    uint64_t localHeader = 0;     // zip: offset of the entry's local header
+    bool localKnown = false;      // zip: localHeader was read from the directory
     int method = 0;               // zip compression method
     bool encrypted = false;       // zip: traditional encryption
     bool dataDescriptor = false;  // zip: sizes and checksum follow the data

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,12 +24,17 @@ struct ZipSource {
     int64_t size;
 };
 
-// One minizip stream: its own position over the shared descriptor.
+// One minizip stream: its own position over the shared descriptor, and a
+// small read-ahead, since minizip reads its headers a byte or two at a time.
 struct ZipStream {
+    static constexpr int kCache = 4096;
     int fd;
     int64_t size;
     int64_t position;
     int error;
+    int64_t cacheStart;
+    int cacheLength;
+    unsigned char cache[kCache];
 };
 
 voidpf ZCALLBACK zipOpen(voidpf, const void* name, int mode)
@@ -36,23 +42,52 @@ voidpf ZCALLBACK zipOpen(voidpf, const void* name, int mode)
     if (!name || (mode & ZLIB_FILEFUNC_MODE_WRITE))
         return nullptr;
     const ZipSource* src = static_cast<const ZipSource*>(name);
-    return new ZipStream{src->fd, src->size, 0, 0};
+    ZipStream* s = new ZipStream;
+    s->fd = src->fd;
+    s->size = src->size;
+    s->position = 0;
+    s->error = 0;
+    s->cacheStart = 0;
+    s->cacheLength = 0;
+    return s;
 }
 
 uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size)
 {
     ZipStream* s = static_cast<ZipStream*>(stream);
+    unsigned char* out = static_cast<unsigned char*>(buf);
     uLong done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(s->fd, static_cast<char*>(buf) + done, size - done, static_cast<off_t>(s->position));
-        if (n < 0) {
-            s->error = 1;
+        const int64_t offset = s->position - s->cacheStart;
+        if (offset >= 0 && offset < s->cacheLength) {
+            const uLong n = std::min<uLong>(size - done, static_cast<uLong>(s->cacheLength - offset));
+            std::memcpy(out + done, s->cache + offset, n);
+            done += n;
+            s->position += static_cast<int64_t>(n);
+            continue;
+        }
+        if (size - done >= static_cast<uLong>(ZipStream::kCache)) {
+            // Large reads go straight through.
+            const ssize_t n = ::pread(s->fd, out + done, size - done, static_cast<off_t>(s->position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                s->error = n < 0;
+                break;
+            }
+            done += static_cast<uLong>(n);
+            s->position += n;
+            continue;
+        }
+        const ssize_t n = ::pread(s->fd, s->cache, ZipStream::kCache, static_cast<off_t>(s->position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            s->error = n < 0;
             break;
         }
-        if (n == 0)
-            break;
-        done += static_cast<uLong>(n);
-        s->position += n;
+        s->cacheStart = s->position;
+        s->cacheLength = static_cast<int>(n);
     }
     return done;
 }
@@ -127,6 +162,10 @@ uint64_t entryStamp(const tm_unz& t)
 
 class KZipArchive;
 
+uint32_t le16(const unsigned char* p);
+uint32_t le32(const unsigned char* p);
+uint64_t le64(const unsigned char* p);
+
 // The traditional zip encryption's key schedule (public since 1989).
 class ZipCrypt {
 public:
@@ -181,6 +220,8 @@ public:
 
 private:
     int restart();
+    bool findData();
+    int afterFound();
     int fail(const char* what);
     // Raw (decrypted) entry bytes; -1 on a read error.
     long readRaw(unsigned char* out, size_t n);
@@ -238,7 +279,10 @@ int KZipHandle::start()
         return fail("unsupported compression of entry");
     if (entry.encrypted && archive->password.empty())
         return fail("no password for encrypted entry");
-    // minizip finds where the entry's bytes start (past its local header).
+    if (entry.localKnown && findData())
+        return afterFound();
+    // Otherwise minizip finds where the entry's bytes start (it also knows
+    // archives with bytes before the zip, at the cost of a full open).
     unzFile reader = archive->openReader();
     if (!reader)
         return fail("cannot reopen archive for entry");
@@ -252,6 +296,35 @@ int KZipHandle::start()
     unzClose(reader);
     if (!found)
         return fail("cannot open entry");
+    return afterFound();
+}
+
+uint32_t le16(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t le32(const unsigned char* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+uint64_t le64(const unsigned char* p)
+{
+    return static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32;
+}
+
+bool KZipHandle::findData()
+{
+    unsigned char h[30];
+    if (::pread(archive->fd, h, sizeof(h), static_cast<off_t>(entry.localHeader)) != static_cast<ssize_t>(sizeof(h)) || le32(h) != 0x04034b50u)
+        return false;
+    dataOffset = entry.localHeader + sizeof(h) + le16(h + 26) + le16(h + 28);
+    return true;
+}
+
+int KZipHandle::afterFound()
+{
     if (dataOffset + entry.compressedSize > static_cast<uint64_t>(archive->fileSize))
         return fail("truncated entry");
     direct = entry.method == 0 && !entry.encrypted;
@@ -396,6 +469,45 @@ int KZipHandle::seek(int64_t offset)
     return K_RES_OK;
 }
 
+// The local header's offset from an entry's directory record (with the
+// zip64 extra field when the record says so), so that opening an entry needs
+// no second pass of minizip over the archive.
+bool readLocalHeaderOffset(int fd, uint64_t record, uint64_t* offset)
+{
+    unsigned char c[46];
+    if (::pread(fd, c, sizeof(c), static_cast<off_t>(record)) != static_cast<ssize_t>(sizeof(c)) || le32(c) != 0x02014b50u)
+        return false;
+    *offset = le32(c + 42);
+    if (*offset != 0xFFFFFFFFu)
+        return true;
+    const uint32_t nameLength = le16(c + 28);
+    const uint32_t extraLength = le16(c + 30);
+    std::vector<unsigned char> buffer(extraLength + 1);
+    unsigned char* extra = buffer.data();
+    if (::pread(fd, extra, extraLength, static_cast<off_t>(record + sizeof(c) + nameLength)) != static_cast<ssize_t>(extraLength))
+        return false;
+    for (uint32_t at = 0; at + 4 <= extraLength;) {
+        const uint32_t id = le16(extra + at);
+        const uint32_t size = le16(extra + at + 2);
+        if (at + 4 + size > extraLength)
+            return false;
+        if (id == 1) {
+            // Only the fields saturated in the record are present, in order.
+            uint32_t field = at + 4;
+            if (le32(c + 24) == 0xFFFFFFFFu)
+                field += 8;
+            if (le32(c + 20) == 0xFFFFFFFFu)
+                field += 8;
+            if (field + 8 > at + 4 + size)
+                return false;
+            *offset = le64(extra + field);
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<KResourceArchive> kOpenZipArchive(const char* path, int fd, int64_t fileSize, const char* password)
@@ -421,6 +533,7 @@ std::shared_ptr<KResourceArchive> kOpenZipArchive(const char* path, int fd, int6
         if (key.empty() || archive->entries.count(key))
             continue;  // first of duplicate names wins
         KArchiveEntry e;
+        e.localKnown = readLocalHeaderOffset(fd, pos.pos_in_zip_directory, &e.localHeader);
         e.name = name;
         e.size = static_cast<int64_t>(info.uncompressed_size);
         e.stamp = entryStamp(info.tmu_date);

@@ -337,3 +337,16 @@ TEST_F(FileLayerTest, FileBufferFailsWithoutTouchingItsContents)
     EXPECT_EQ(buffer.data, nullptr);
     EXPECT_EQ(buffer.size, 0);
 }
+
+TEST_F(FileLayerTest, ZipWithBytesBeforeItStillReads)
+{
+    // A stub in front (as self-extracting archives have) shifts every offset
+    // the directory states; entries must still be found and read.
+    const std::string text = pattern(20000, 8);
+    ASSERT_TRUE(writeZip(at("plain.pak"), {{"data/a.txt", text}, {"data/b.txt", "bee", false, true}, {"data/c.txt", text, true}}, "pw"));
+    writeFile(dir / "stub.pak", std::string(777, 'S') + readFile(dir / "plain.pak"));
+    ASSERT_EQ(KResourceStore::mountArchive(at("stub.pak").c_str(), "pw"), K_RES_OK);
+    EXPECT_EQ(readWhole("data/a.txt"), text);
+    EXPECT_EQ(readWhole("data/b.txt"), "bee");
+    EXPECT_EQ(readWhole("data/c.txt"), text);
+}
