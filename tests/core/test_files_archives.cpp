@@ -224,8 +224,9 @@ TEST_F(FileLayerTest, MissingAndDamagedArchivesFailClearly)
         if (KResourceStore::mountArchive(at("part.pak").c_str(), nullptr) == K_RES_OK) {
             bool got = false;
             const std::string text = readAll("data/s.txt", &got);
-            if (got)
+            if (got) {
                 EXPECT_EQ(text, "small text") << n;
+            }
         }
         KResourceStore::unmountAll();
     }

@@ -126,6 +126,8 @@ inline bool writeTar(const std::string& path, const std::vector<ArchiveItem>& it
         std::string name = item.name;
         if (ustar && name.size() > 99) {
             const size_t cut = name.rfind('/', 154);
+            if (cut == std::string::npos || cut > 155 || name.size() - cut - 1 > 100)
+                return false;  // no ustar split for this name
             std::memcpy(h + 345, name.data(), cut);
             name = name.substr(cut + 1);
         }
