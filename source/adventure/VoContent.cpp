@@ -8,7 +8,7 @@
 #include "VoScene.h"
 
 VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* contentName)
-    : engine(owner), folder(contentFolder)
+    : folder(contentFolder), engine(owner)
 {
     name = contentName && owner ? owner->intern(contentName) : contentName;
     for (VoProfileVariables& table : profileTables)

@@ -3,6 +3,7 @@
 
 #include "VoScript.h"
 
+#include "VoConfiguration.h"
 #include "VoContent.h"
 #include "VoEngine.h"
 #include "VoScene.h"
@@ -12,10 +13,22 @@
 #include <cstdlib>
 #include <cstring>
 
-VoScript::GameConfigLookup VoScript::gameConfigLookup = nullptr;
+VoScript::GameConfigLookup VoScript::gameConfigLookup = &VoScript::engineGameConfig;
 VoScript::CommandNameCheck VoScript::commandNameCheck = nullptr;
 VoScript::SoundLookup VoScript::soundLookup = nullptr;
 VoScript::ResourceName VoScript::resourceName = nullptr;
+
+bool VoScript::engineGameConfig(const char* key, const char** text, float* number)
+{
+    if (!theEngine || !theEngine->gameConfig)
+        return false;
+    const VoConfigurationValue* v = theEngine->gameConfig->find(key);
+    if (!v)
+        return false;
+    *text = v->getText();
+    *number = v->number;
+    return true;
+}
 
 VoScript::VoScript(VoContent* owner, VoScene* ownerScene) : content(owner), scene(ownerScene)
 {
@@ -87,7 +100,7 @@ VoScriptVariable* VoScript::findVariable(const char* text, NValue* storage)
     char base[kMirrorBaseMax + 1];
     std::memcpy(base, name, static_cast<size_t>(baseLength));
     base[baseLength] = 0;
-    mirrorIntoArray(findVariable(base), index, v->value, arrays());
+    mirrorIntoArray(findVariable(base), index, v->value, arrays(), scene ? scene->valuePool : ownValues);
     return v;
 }
 

@@ -26,10 +26,13 @@ public:
     using SoundLookup = VoSound* (*)(const char* path);
     // The name a resource prints with ("s'" + name).
     using ResourceName = const char* (*)(const VoSound* sound);
-    static GameConfigLookup gameConfigLookup;
+    static GameConfigLookup gameConfigLookup;  // engineGameConfig unless replaced
     static CommandNameCheck commandNameCheck;
     static SoundLookup soundLookup;
     static ResourceName resourceName;
+
+    // The engine's "data/game.cfg".
+    static bool engineGameConfig(const char* key, const char** text, float* number);
 
     VoScript(VoContent* content, VoScene* scene);
     virtual ~VoScript();

@@ -3,8 +3,10 @@
 
 #include "VoScriptRecords.h"
 
+#include "NSceneElement.h"
 #include "VoContent.h"
 #include "VoEngine.h"
+#include "VoScene.h"
 #include "VoScript.h"
 
 #include <cstring>
@@ -104,10 +106,34 @@ int arrayMirrorIndex(const char* name, int* baseLength)
     return (s[1] - '0') * 10 + (s[2] - '0');
 }
 
-void mirrorIntoArray(VoScriptVariable* base, int index, NValue* value, NProducer<NValueArray>& arrays)
+bool isRecordIdentity(const NValue* v)
+{
+    if (!v || !v->pointer)
+        return false;
+    switch (v->kind) {
+    case NVALUE_ELEMENT: return &v->as<NSceneElement>()->selfValue == v;
+    case NVALUE_GROUP: return &v->as<NSceneGroup>()->selfValue == v;
+    case NVALUE_SCENE: {
+        const VoScene* s = v->as<VoScene>();
+        return s->script && &s->script->selfValue == v;
+    }
+    case NVALUE_FUNCTION: return &v->as<VoScriptFunction>()->selfValue == v;
+    case NVALUE_TASK: return &v->as<VoScriptTask>()->selfValue == v;
+    case NVALUE_SIGNAL: return &v->as<VoScriptSignal>()->selfValue == v;
+    case NVALUE_OBJECT: return v->as<VoScriptObject>()->selfValue == v;
+    default: return false;
+    }
+}
+
+void mirrorIntoArray(VoScriptVariable* base, int index, NValue* value, NProducer<NValueArray>& arrays,
+                     NProducer<NValue>& values)
 {
     if (!base || !base->value || index < 0)
         return;
+    if (isRecordIdentity(base->value)) {
+        base->value = values.produce();
+        base->value->clear();
+    }
     if (base->value->kind != NVALUE_ARRAY || !base->value->pointer)
         base->value->setPointer(NVALUE_ARRAY, arrays.produce());
     base->value->as<NValueArray>()->setAt(index, value);
@@ -137,7 +163,7 @@ VoScriptVariable* VoProfileVariables::findVariable(const char* text)
     char base[kMirrorBaseMax + 1];
     std::memcpy(base, interned, static_cast<size_t>(baseLength));
     base[baseLength] = 0;
-    mirrorIntoArray(findVariable(base), index, v->value, content->arrays);
+    mirrorIntoArray(findVariable(base), index, v->value, content->arrays, values);
     return v;
 }
 

@@ -13,7 +13,7 @@
 class NSceneElement;
 class VoContent;
 class VoScript;
-struct VoScriptClosure;
+class VoScriptClosure;
 struct VoScriptCommandInfo;
 
 struct VoScriptVariable {
@@ -32,11 +32,38 @@ struct VoScriptParameter {
 struct VoScriptCommand {
     const VoScriptCommandInfo* row;
     VoScriptParameter* parameters;
+
+    // Link pass: every unresolved word of the statement becomes a value.
+    void link(VoScript* script);
+    // Runs the block of a slot; a "B" slot is the local frame for the run
+    // (its locals set to none first when clearLocals), a "b" slot runs in
+    // the current frame.
+    void runBlockParam(VoScript* script, int slot, bool clearLocals);
+    // A closure of the block of a slot with the locals of this moment; null
+    // for an empty block outside any task. The caller lists it.
+    VoScriptClosure* makeClosure(VoScript* script, int slot, bool fx);
+    // The slot's value, or null past the statement's slots.
+    NValue* param(int slot);
+    // The signature letter of a slot (0 past the end).
+    char letter(int slot) const;
+    int parameterCount() const;
 };
 
 struct VoScriptBlock {
     NArray<VoScriptCommand*> statements;
     VoScriptVariableTable* locals = nullptr;  // only for a local frame
+
+    // Load-time passes (the parser's file).
+    void link(VoScript* script);
+    void declare(VoScript* script, class VoScriptTask* task);
+    void runInit(VoScript* script);
+    // Run time: every statement once through its handler.
+    void run(VoScript* script);
+    // The per-tick sweep with its gating by kind, busy flag and passes.
+    void runTick(VoScript* script);
+    void clearLocals();
+    // Holds every sound named anywhere in the block (nested blocks too).
+    void preloadSounds(VoScript* script);
 };
 
 // The members that a property word reaches on a function, task or signal
@@ -76,6 +103,14 @@ public:
     NativeCallback nativeCallback = nullptr;
     VoScript* nativeScript = nullptr;
     NPropertiesArray properties;
+
+    // Runs the body as a local frame with the owning task current, or the
+    // native callback of an undeclared function.
+    void call(bool clearLocals, VoScriptCommand* statement);
+    // Calls with value in the first formal parameter (restored afterwards).
+    void callWithArgument(const NValue* value);
+    // The body block of the "fun" statement, or null.
+    VoScriptBlock* body() const;
 };
 
 class VoScriptTask {
@@ -102,6 +137,9 @@ public:
     VoScriptCommand* definingStatement = nullptr;
     NArray<VoScriptClosure*> pendingClosures;
     NPropertiesArray properties;
+
+    // Settles the state after one of the task's event handlers ran.
+    void endHandler();
 };
 
 class VoScriptSignal {
@@ -124,6 +162,41 @@ public:
     NValue activeValue{};
     NPropertiesArray properties;
 };
+
+// A deferred run of a block with the task of its moment and a copy of the
+// locals of its frame. Owned by whoever lists it (a script's after- or
+// wait-list, an animation, an effect); a non-fx closure holds its task
+// open until it has run or is deleted.
+class VoScriptClosure {
+public:
+    VoScriptClosure() = default;
+    // Leaves the task's pending list, so that a closure dropped without
+    // running (a replaced animation, an emptied queue) does not keep its
+    // task from completing.
+    virtual ~VoScriptClosure();
+    VoScriptClosure(const VoScriptClosure&) = delete;
+    VoScriptClosure& operator=(const VoScriptClosure&) = delete;
+
+    void run();
+    // Exchanges the captured values with the frame's current locals.
+    void swapCapturedValues();
+    // Leaves the task's pending list (kept idempotent).
+    void detachFromTask();
+
+    VoScript* script = nullptr;
+    VoScriptCommand* statement = nullptr;
+    VoScriptBlock* block = nullptr;
+    class VoScriptTask* task = nullptr;
+    VoScriptBlock* frame = nullptr;
+    NArray<NValue> capturedValues;
+    int32_t countdown = 0;
+    class VoScriptSignal* waitedSignal = nullptr;
+    uint8_t fx = 0;
+};
+
+// Ticks of a number of seconds (or any number to an integer), halves away
+// from zero; NaN gives 0 and the int range clamps.
+int32_t secondsToTicks(float seconds);
 
 // The "#&" variables of one player profile. Records and mirror arrays come
 // from the owning content's pools, values from the table's own pool.
@@ -150,5 +223,11 @@ int arrayMirrorIndex(const char* name, int* baseLength);
 // The longest base a mirror is made for; longer names are refused a mirror.
 constexpr int kMirrorBaseMax = 63;
 // Makes base's value an array (a new one from arrays when it holds none) and
-// points its element index at value.
-void mirrorIntoArray(VoScriptVariable* base, int index, NValue* value, NProducer<NValueArray>& arrays);
+// points its element index at value. A base bound to a record's own value
+// (the variable of an element named like the array) gets fresh storage from
+// values instead, so the record keeps its identity.
+void mirrorIntoArray(VoScriptVariable* base, int index, NValue* value, NProducer<NValueArray>& arrays,
+                     NProducer<NValue>& values);
+// True when v is the self value of the record it refers to (an element's,
+// a group's, a script's scene value ...): such storage is never retyped.
+bool isRecordIdentity(const NValue* v);

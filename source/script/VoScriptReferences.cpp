@@ -501,8 +501,12 @@ NValue* VoScript::resolveIndexing(NValueIndexing* ix, bool forWrite)
         NValueArray* array = base->as<NValueArray>();
         return at < array->count ? (*array)[at] : nullptr;
     }
-    if (base->kind != NVALUE_ARRAY || !base->pointer)
+    if (base->kind != NVALUE_ARRAY || !base->pointer) {
+        // An element's (or another record's) own value stays what it is.
+        if (isRecordIdentity(base))
+            return nullptr;
         base->setPointer(NVALUE_ARRAY, arrays().produce());
+    }
     NValueArray* array = base->as<NValueArray>();
     if (at < array->count && (*array)[at])
         return (*array)[at];

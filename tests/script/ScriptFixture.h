@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         delete content;
-        VoScript::gameConfigLookup = nullptr;
+        VoScript::gameConfigLookup = &VoScript::engineGameConfig;
         VoScript::commandNameCheck = nullptr;
         VoScript::soundLookup = nullptr;
         VoScript::resourceName = nullptr;

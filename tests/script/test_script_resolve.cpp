@@ -383,3 +383,31 @@ TEST(ScriptPools, ContentsOnTwoThreads)
     a.join();
     b.join();
 }
+
+// Elements are bound to "$" and their names; door_01 and door_02 gather into
+// the array $door even where an element "door" is bound there already.
+TEST_F(ScriptFixture, ElementVariablesGatherIntoArraysAndKeepTheirIdentity)
+{
+    NSceneElement* first = office->addElement("door_01");
+    NSceneElement* second = office->addElement("door_02");
+    script->findVariable("$door_01", &first->selfValue);
+    script->findVariable("$door_02", &second->selfValue);
+    EXPECT_EQ(door->selfValue.kind, NVALUE_ELEMENT);
+    EXPECT_EQ(door->selfValue.pointer, door);
+    NValue* doors = script->resolve(parse('x', "$door"), false);
+    ASSERT_EQ(doors->kind, NVALUE_ARRAY);
+    EXPECT_EQ((*doors->as<NValueArray>())[1], &first->selfValue);
+    EXPECT_EQ(script->resolve(parse('x', "$door[2]"), false), &second->selfValue);
+    EXPECT_EQ(format(*script->resolve(parse('x', "$door[2]"), false)), "$office:door_02");
+
+    // An indexed write through an element's or the scene's own value writes
+    // nothing and keeps it.
+    hall->script->findVariable("$door", &hallDoor->selfValue);
+    NValue* hallDoorVariable = parse('x', "$hall:door");
+    NValue* indexed = parse('x', "$hall:door[1]");
+    EXPECT_EQ(script->resolve(hallDoorVariable, false), &hallDoor->selfValue);
+    EXPECT_EQ(script->resolve(indexed, true), nullptr);
+    EXPECT_EQ(hallDoor->selfValue.kind, NVALUE_ELEMENT);
+    EXPECT_EQ(script->resolve(parse('x', "#scene[1]"), true), nullptr);
+    EXPECT_EQ(script->selfValue.kind, NVALUE_SCENE);
+}

@@ -3,6 +3,7 @@
 // indexes, "::" scene objects), each checked as a table of words.
 
 #include "ScriptFixture.h"
+#include "VoConfiguration.h"
 
 #include <cmath>
 #include <cstring>
@@ -247,6 +248,24 @@ TEST_F(ScriptFixture, GameConfigWords)
     EXPECT_EQ(script->resolve(p, false), nullptr);
     // The text is interned, so it outlives a reload of the configuration.
     EXPECT_EQ(parse('x', "#!color")->string, theEngine->intern("red"));
+}
+
+// Without a replacement the words read the engine's own game.cfg.
+TEST_F(ScriptFixture, GameConfigOfTheEngine)
+{
+    VoConfiguration gameConfig;
+    gameConfig.loadFromText("scenes.zoom_zones.camera_zoom=1.25\nhud.inventory.font=hud_font\n");
+    engine.gameConfig = &gameConfig;
+    VoScript::gameConfigLookup = &VoScript::engineGameConfig;
+    NValue* zoom = parse('x', "#!scenes.zoom_zones.camera_zoom");
+    NValue* font = parse('x', "#?hud.inventory.font");
+    NValue* missing = parse('x', "#!hud.inventory.colour");
+    engine.gameConfig = nullptr;
+    ASSERT_EQ(zoom->kind, NVALUE_NUMBER);
+    EXPECT_EQ(zoom->number, 1.25f);
+    ASSERT_EQ(font->kind, NVALUE_STRING);
+    EXPECT_STREQ(font->string, "hud_font");
+    EXPECT_EQ(missing->kind, NVALUE_PROPERTY);  // the property reading of a key not there
 }
 
 TEST_F(ScriptFixture, PerProfileVariablesAreBoundAndRecorded)
