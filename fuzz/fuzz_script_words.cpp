@@ -2,14 +2,9 @@
 // bytes is linked with any signature letter, then resolved for reading and
 // writing and printed, and must not crash.
 //
-// Not part of the CI build. To build and run it by hand:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -Isource/core -Isource/script -Isource/SceneObjects -Isource/adventure -Iplatform \
-//     fuzz/fuzz_script_words.cpp source/script/*.cpp source/SceneObjects/VoScene.cpp \
-//     source/SceneObjects/NSceneElement.cpp source/adventure/VoContent.cpp \
-//     source/adventure/VoInventoryItem.cpp source/core/VoEngine.cpp source/core/VoStringTable.cpp \
-//     source/core/NTextParse.cpp build/libvo_platform.a $(pkg-config --libs sdl2) -o build/fuzz_script_words
-//   build/fuzz_script_words -max_len=1025
+// The first byte picks the signature letter (and whether a local frame is
+// open), the rest is the word. Not part of CI; build and run it with
+//   scripts/fuzz fuzz_script_words [seconds]
 
 #include "NSceneElement.h"
 #include "VoContent.h"
