@@ -74,7 +74,7 @@ void KGraphic::chooseBlendFactors(int source, int destination)
 void KGraphic::freePicture()
 {
     // Quads already batched from this picture are drawn before it goes.
-    if (texture && !KGLContext::onWorkerThread())
+    if (texture && KRenderer::get())  // batches live on the main thread only
         KBatch::forgetPicture(this);
     KRenderer::releaseTexture(texture);
     KRenderer::releaseFramebuffer(framebuffer);

@@ -79,7 +79,8 @@ bool kimage::checkSize(int width, int height, std::string& error)
         error = "empty picture";
         return false;
     }
-    if (width > KImage::kMaxSide || height > KImage::kMaxSide) {
+    if (width > KImage::kMaxSide || height > KImage::kMaxSide ||
+        static_cast<long long>(width) * height > KImage::kMaxPixels) {
         error = "picture too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
         return false;
     }

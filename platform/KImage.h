@@ -55,4 +55,6 @@ struct KImage {
     // Largest side accepted from a file: guards against headers that ask for
     // absurd allocations.
     static constexpr int kMaxSide = 16384;
+    // Largest area accepted (64 megapixels, 256 MB of pixels).
+    static constexpr long long kMaxPixels = 1LL << 26;
 };

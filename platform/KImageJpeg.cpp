@@ -58,6 +58,7 @@ bool runDecode(const uint8_t* data, size_t size, JpegJob* job)
     job->height = static_cast<int>(job->info.output_height);
     job->channels = job->info.output_components;
     if (job->width <= 0 || job->height <= 0 || job->width > KImage::kMaxSide || job->height > KImage::kMaxSide ||
+        static_cast<long long>(job->width) * job->height > KImage::kMaxPixels ||
         (job->channels != 3 && job->channels != 4)) {
         std::strcpy(job->error.message, "unsupported size or colour layout");
         return false;

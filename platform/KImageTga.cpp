@@ -101,6 +101,14 @@ bool kimage::decodeTga(const uint8_t* data, size_t size, KImage& out, std::strin
     }
 
     const size_t count = static_cast<size_t>(width) * height;
+    // The header's size must be backed by data before anything is allocated
+    // for it: a run packet covers at most 128 pixels.
+    const size_t remaining = static_cast<size_t>(r.end - r.p);
+    const size_t most = rle ? remaining / (1 + bytes) * 128 + 128 : remaining / bytes;
+    if (count > most) {
+        error = "truncated pixel data";
+        return false;
+    }
     std::vector<uint32_t> linear(count);
     auto convert = [&](const uint8_t* v) -> uint32_t {
         if (kind != 1)
