@@ -13,6 +13,8 @@ class VoConfiguration;
 class VoResourceManager;
 class KCriticalSection;
 class KThread;
+class KTrueText;
+class VoFont;
 
 // One entry of "data/content.cfg": a content's name and its folder.
 struct VoContentInfo {
@@ -93,6 +95,40 @@ public:
     KThread* loader = nullptr;
     // The scene the next start goes to ("restart" sets it; empty: game.cfg's).
     static std::string startSceneName;
+
+    // ---- fonts and text drawing (VoEngineText.cpp) ----
+    // Fonts by number after redirection (0 is font 1); null when absent.
+    VoFont* findFont(int number);
+    KTrueText* getFont(int number);
+    // Acquires (loading on the first user) or releases the font.
+    void requestFont(int number, bool acquire);
+    // The view scaled for text by textScale, and back.
+    void pushView();
+    void popView();
+    // Text in the renderer's current encoding (drawText) or in the given
+    // encoding (-1: current); colours are RGBA 0..1, alpha <= 0 not drawn;
+    // maxChars -1 draws every character.
+    void drawText(KTrueText* font, const char* text, int align, int align2, float x, float y, float unused1,
+                  float unused2, const float* outline, const float* fill);
+    void drawTextBox(KTrueText* font, const char* text, int encoding, float x1, float x2, float y,
+                     const float* outline, const float* fill, float spacing, int thickness, int maxChars = -1);
+    void drawTextBoxCentered(KTrueText* font, const char* text, int encoding, float x1, float x2, float y,
+                             const float* outline, const float* fill, float spacing, int thickness,
+                             int maxChars = -1);
+    // corners: top-left, top-right, bottom-right, bottom-left (x, y pairs);
+    // wrap and keepAspect are the element's two quad options.
+    void drawTextQuad(KTrueText* font, const char* text, const float corners[8], float spacing, bool wrap,
+                      bool centred, bool keepAspect);
+    // The text-input box's text with its caret: drawn from (x1 + xOffset,
+    // y1 + yOffset), the caret drawer called for character index caret.
+    void drawTextWithCallback(KTrueText* font, const char* text, float x1, float y1, float x2, float y2,
+                              float xOffset, float yOffset, float spacing, int caret, void* box);
+    using CaretDrawer = void (*)(int index, float x1, float y1, float x2, float y2, void* box);
+    // Installed by the text-input fields; null draws no caret.
+    static CaretDrawer caretDrawer;
+    NArray<VoFont*> fonts;
+    NArray<int> fontRedirects;
+    // ---- end of fonts and text drawing ----
 
     // Logic ticks run by this engine (the content's tick counter until
     // contents exist).
