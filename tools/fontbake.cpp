@@ -5,8 +5,10 @@
 //
 //   vo-fontbake FONT.ttf SIZE OUTBASE [--ext png|tga] [--page N] [--chars FILE]
 //
-// The character set is printable ASCII and Latin-1 (32-126, 160-255) plus
+// The character set is printable ASCII and Latin-1 (32-126, 160-255), the
+// common punctuation of U+2010-U+2027, the euro and trade mark signs, plus
 // every character of the UTF-8 text in --chars (a Localization character set).
+// Characters the font does not have are left out.
 
 #include "KImage.h"
 #include "KTextCodec.h"
@@ -82,6 +84,11 @@ std::set<uint32_t> characterSet(const char* charsPath)
         set.insert(c);
     for (uint32_t c = 160; c <= 255; c++)
         set.insert(c);
+    // Dashes, quotation marks, the ellipsis, the euro and trade mark signs.
+    for (uint32_t c = 0x2010; c <= 0x2027; c++)
+        set.insert(c);
+    set.insert(0x20AC);
+    set.insert(0x2122);
     std::vector<uint8_t> bytes;
     if (charsPath && KImage::readPlainFile(charsPath, bytes)) {
         bytes.push_back(0);
