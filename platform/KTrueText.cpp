@@ -292,7 +292,7 @@ bool KTrueText::parseGlyphTable(const char* text, size_t size, const char* nameF
     kerningPairs.clear();
     kerningAmounts.clear();
     lineHeight = ascent = declaredPages = 0;
-    if (name.empty() && nameForLog)
+    if (nameForLog)
         name = nameForLog;
     const char* shown = nameForLog ? nameForLog : "(memory)";
 

@@ -98,7 +98,9 @@ void VoFontGenerator::parseFontsConfig(const char* text, NArray<FontData*>& list
         const char* nameEnd = equals && (!slash || equals < slash) ? equals : slash ? slash : end;
         const char* sizeEnd = equals && slash && slash > equals ? slash : end;
         FontData* font = new FontData();
-        font->lineSpacing = static_cast<int16_t>(slash ? parseInt(slash + 1) : 0);
+        // Clamped to 16 bits rather than wrapped: 70000 must not become 4464.
+        const int spacing = slash ? parseInt(slash + 1) : 0;
+        font->lineSpacing = static_cast<int16_t>(spacing < -32768 ? -32768 : spacing > 32767 ? 32767 : spacing);
         if (equals && allDigits(equals + 1, sizeEnd)) {
             const int size = digitsValue(equals + 1, sizeEnd);
             font->size = static_cast<int16_t>(size > kMaxFontNumber ? kMaxFontNumber : size);

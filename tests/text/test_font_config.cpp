@@ -44,6 +44,8 @@ const ConfigCase kConfigCases[] = {
      "A\n=1\n=2\n",
      {{1, "A", 10, 0, -1}, {2, "A", 10, 0, 1}, {3, "A", 10, 0, 1}}},
     {"alias of itself registers nothing", "A\n=2\n", {{1, "A", 10, 0, -1}}},
+    {"sizes and spacings past 16 bits are clamped", "A=70000/90000\n", {{1, "A", 32767, 32767, -1}}},
+    {"negative spacing", "A/-3\n", {{1, "A", 10, -3, -1}}},
     {"CR LF lines", "A=9\r\nB\r\n", {{1, "A", 9, 0, -1}, {2, "B", 10, 0, -1}}},
 };
 
