@@ -76,6 +76,7 @@ VoEngine::~VoEngine()
     generatedContents.deleteAll();
     delete resources;
     resources = nullptr;
+    deleteBatchAndAtlases();
     if (game)
         game->releaseBuffers();
 }
@@ -96,6 +97,7 @@ void VoEngine::start()
             if (std::strcmp(lower, f.name) == 0)
                 game->atlasFormat = f.code;
     }
+    createBatch();
     clearInput();
     texturesConfig = resources->getConfiguration("data/textures.cfg", true);
     systemScenesConfig = resources->getConfiguration("data/systemScenes.cfg", true);
@@ -119,6 +121,7 @@ void VoEngine::start()
         startSceneName.clear();
         return;
     }
+    loadAtlases();
     if (game && game->window)
         game->window->resetFrameClock();
     if (game)

@@ -13,6 +13,13 @@ class VoConfiguration;
 class VoResourceManager;
 class KCriticalSection;
 class KThread;
+// Pictures, the quad batch and the atlases (VoEngineBatch.cpp).
+class KBatch;
+class KGraphic;
+class VoTexture;
+class VoAtlas;
+struct VoAtlasTextureInfo;
+struct VoAtlasIndex;
 class KTrueText;
 class VoFont;
 
@@ -129,6 +136,37 @@ public:
     NArray<VoFont*> fonts;
     NArray<int> fontRedirects;
     // ---- end of fonts and text drawing ----
+
+    // ---- pictures: the quad batch and the atlases (VoEngineBatch.cpp) ----
+    // The shared batch of 1,024 quads; clears the input state too.
+    void createBatch();
+    // Makes the texture's picture and blend mode current on the batch
+    // (flushing another picture's quads first); then add quads to it.
+    void beginBatch(VoTexture* texture, int blendMode);
+    // Draws the quads held and forgets the picture.
+    void endBatch();
+    // The texture resource of a picture name: an atlas region when allowed,
+    // atlases are on, "data/textures.cfg" does not list the name and a
+    // region has it; else the plain texture. Not acquired.
+    VoTexture* getTexture(const char* name, bool atlasAllowed);
+    // Reads "data/atlas/atlas_map.cfg" and each atlas's ".map" (nothing when
+    // game.cfg turned atlases off).
+    void loadAtlases();
+    void clearAtlases();
+    // The first region of that name over the atlases in load order.
+    VoAtlasTextureInfo* findAtlasTextureInfo(const char* name);
+    // The hot reload when the picture set changes: every picture in use is
+    // unloaded, the atlases read again, and the pictures loaded again.
+    void reloadGraphics();
+    // The destructor's steps for the batch and the atlases.
+    void deleteBatchAndAtlases();
+    KBatch* batch = nullptr;
+    KGraphic* batchPicture = nullptr;
+    int batchBlendMode = 0;
+    NArray<VoAtlas*> atlases;
+    VoConfiguration* atlasConfig = nullptr;
+    VoAtlasIndex* atlasIndex = nullptr;
+    // ---- end of pictures ----
 
     // Logic ticks run by this engine (the content's tick counter until
     // contents exist).

@@ -403,7 +403,8 @@ void VoGame::remountArchives()
     loader->closeAll();
     loader->openArchive("data.pak");
     loader->openArchive(optionInt(OPTION_HD_GRAPHICS) > 0 ? "data_hd.pak" : "data_sd.pak");
-    // Pictures in use are reloaded from the new archives once resources exist.
+    if (engine)
+        engine->reloadGraphics();
 }
 
 std::string VoGame::optionsPath() const

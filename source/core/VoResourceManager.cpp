@@ -1,42 +1,89 @@
-// The resource manager: the name table, creation and reference counting.
+// The resource manager: the name table, creation per kind, reference
+// counting with the load on first acquire, and the hot reload of pictures.
 
 #include "VoResourceManager.h"
 
 #include "KThread.h"
+#include "KWindow.h"
+#include "VoAtlas.h"
 #include "VoConfiguration.h"
 #include "VoEngine.h"
+#include "VoFont.h"
 #include "VoStringTable.h"
+#include "VoTexture.h"
 
 #include <atomic>
 #include <cstring>
 
 namespace {
 // Guards creation, so the loader thread and the main thread never create the
-// same name twice or tear the chains. Lookups take none.
+// same resource twice or tear the chains. Lookups take none. It is taken
+// inside the resource-load lock (a load may create resources) and never
+// around it.
 KCriticalSection& tableLock()
 {
     static KCriticalSection* lock = new KCriticalSection();
     return *lock;
 }
+
+// How deep the calling thread is inside loads. A load that acquires another
+// resource (an atlas region its page) must not wait for the window again:
+// the outer acquire already did, and waiting with the load lock held would
+// stop the main thread, which alone brings the window back.
+thread_local int loadDepth = 0;
+
+// The passes of the hot reload: atlas regions before the pages they borrow
+// from, then the plain pictures, then the fonts.
+const int kGraphicTypes[] = {VoResource::kAtlasTexture, VoResource::kTexture, VoResource::kFont};
+const int kReloadTypes[] = {VoResource::kTexture, VoResource::kAtlasTexture, VoResource::kFont};
 }  // namespace
 
-VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner)
+VoResourceManager::LoadScope::LoadScope()
+{
+    VoResource::loadLock().enter();
+    loadDepth++;
+}
+
+VoResourceManager::LoadScope::~LoadScope()
+{
+    loadDepth--;
+    VoResource::loadLock().leave();
+}
+
+VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThread(std::this_thread::get_id())
 {
     std::memset(buckets, 0, sizeof(buckets));
+    textures = new NProducer<VoTexture>();
+    atlasTextures = new NProducer<VoAtlasTexture>();
     configurations = new NProducer<VoConfiguration>();
+    fonts = new NProducer<VoFont>();
+    loops.setGrowBy(10);
+    playing.setGrowBy(10);
     soundVolumes = getConfiguration("data/sounds/volumes.cfg", true);
     soundVolumes->setGrowBy(50);
 }
 
 VoResourceManager::~VoResourceManager()
 {
+    // Only the platform objects go; nothing is unloaded or released.
     for (int i = 0; i < kBuckets; i++) {
         for (VoResource* r = buckets[i]; r; r = r->nextInBucket)
             r->dispose();
         buckets[i] = nullptr;
     }
+    firstCreated = lastCreated = nullptr;
+    loops.count = 0;
+    playing.count = 0;
+    // Reverse of the creation order of the pools (Spine resources, videos,
+    // sounds and particle systems join here).
+    delete fonts;
+    fonts = nullptr;
     delete configurations;
     configurations = nullptr;
+    delete atlasTextures;
+    atlasTextures = nullptr;
+    delete textures;
+    textures = nullptr;
 }
 
 VoResource* VoResourceManager::find(const char* name) const
@@ -73,35 +120,87 @@ void VoResourceManager::insert(VoResource* resource)
     std::atomic_ref<VoResource*>(head).store(resource, std::memory_order_release);
 }
 
+template <typename T>
+T* VoResourceManager::getOrCreate(NProducer<T>* pool, const char* name, int type, bool copyPath)
+{
+    if (!name || !pool)
+        return nullptr;
+    KCriticalSectionLock hold(tableLock());
+    if (VoResource* found = findOfType(name, type))
+        return static_cast<T*>(found);
+    T* resource = pool->produce();
+    resource->init(this, name, type);
+    if (copyPath && resource->name)
+        resource->path = pathPool.addPooledString(resource->name);
+    insert(resource);
+    return resource;
+}
+
 VoConfiguration* VoResourceManager::getConfiguration(const char* name, bool acquireIt)
 {
-    if (!name)
-        return nullptr;
-    VoConfiguration* config;
-    {
-        KCriticalSectionLock hold(tableLock());
-        // Only a configuration answers: another kind's resource of the same
-        // name must never be handed out as one.
-        config = static_cast<VoConfiguration*>(findOfType(name, VoResource::kConfiguration));
-        if (!config) {
-            config = configurations->produce();
-            config->init(this, name, VoResource::kConfiguration);
-            insert(config);
-        }
-    }
-    if (acquireIt)
+    VoConfiguration* config = getOrCreate(configurations, name, VoResource::kConfiguration, false);
+    if (config && acquireIt)
         acquire(config);
     return config;
+}
+
+VoTexture* VoResourceManager::getTexture(const char* name, bool texturesOnly)
+{
+    return getOrCreate(textures, name, VoResource::kTexture, true);
+}
+
+VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
+{
+    return getOrCreate(atlasTextures, name, VoResource::kAtlasTexture, true);
+}
+
+VoFont* VoResourceManager::getFont(const char* name)
+{
+    return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+bool VoResourceManager::waitForActiveWindow() const
+{
+    KWindow* window = KWindow::current();
+    if (!window)
+        return true;
+    // Only the main thread may pump the window; the loader just waits for it.
+    const bool pump = std::this_thread::get_id() == mainThread;
+    for (;;) {
+        if (window->isActiveAndVisible())
+            return true;
+        if (window->quitRequested())
+            return false;
+        if (pump)
+            window->processEvents();
+        KSleepMs(10);
+    }
 }
 
 void VoResourceManager::acquire(VoResource* resource)
 {
     if (!resource)
         return;
-    // The count changes under the load lock so that two threads acquiring
-    // the same resource load it once and neither sees it half loaded.
-    KCriticalSectionLock hold(VoResource::loadLock());
+    // The count changes, and the first user's load runs, inside one hold of
+    // the load lock: a second user on another thread blocks until the load
+    // is done instead of taking a half-loaded resource.
+    KCriticalSection& lock = VoResource::loadLock();
+    lock.enter();
+    if (resource->referenceCount > 0) {
+        resource->referenceCount++;
+        lock.leave();
+        return;
+    }
+    lock.leave();
+    // Pictures wait for the window outside the lock, so that the main thread
+    // is never stopped by a loader thread that is waiting. Sounds load at once.
+    const bool ready = resource->type == VoResource::kSound || loadDepth > 0 || waitForActiveWindow();
+    LoadScope hold;
+    // Another thread may have loaded it while this one waited.
     if (++resource->referenceCount > 1)
+        return;
+    // A window that is closing: the count stays raised and nothing loads.
+    if (!ready)
         return;
     resource->reload(this);
 }
@@ -110,7 +209,7 @@ void VoResourceManager::release(VoResource* resource)
 {
     if (!resource)
         return;
-    KCriticalSectionLock hold(VoResource::loadLock());
+    LoadScope hold;
     if (--resource->referenceCount > 0)
         return;
     // A surplus release must not leave a negative count that would make the
@@ -118,4 +217,28 @@ void VoResourceManager::release(VoResource* resource)
     resource->referenceCount = 0;
     resource->unload(this);
     resource->fileStamp = 0;
+}
+
+void VoResourceManager::unloadGraphics()
+{
+    // The table lock keeps the creation chain still while it is walked.
+    LoadScope hold;
+    KCriticalSectionLock table(tableLock());
+    for (int type : kGraphicTypes)
+        for (VoResource* r = firstCreated; r; r = r->nextCreated) {
+            if (r->type != type || r->referenceCount <= 0)
+                continue;
+            r->unload(this);
+            r->fileStamp = 0;
+        }
+}
+
+void VoResourceManager::reloadTextures()
+{
+    LoadScope hold;
+    KCriticalSectionLock table(tableLock());
+    for (int type : kReloadTypes)
+        for (VoResource* r = firstCreated; r; r = r->nextCreated)
+            if (r->type == type && r->referenceCount > 0)
+                r->reload(this);
 }

@@ -1,14 +1,22 @@
-// VoResourceManager: creates each resource once per name, finds it again by
-// name (6,151 buckets), and acquires and releases it by reference count.
+// VoResourceManager: creates each resource once per name and kind, finds it
+// again (6,151 buckets), acquires and releases it by reference count, and
+// runs the hot reload of every picture when the picture set changes.
 // The engine owns the one manager. Any thread may get, acquire and release.
 #pragma once
 
+#include "NArray.h"
 #include "NProducer.h"
 #include "NStringPool.h"
+
+#include <thread>
 
 class VoEngine;
 class VoResource;
 class VoConfiguration;
+class VoTexture;
+class VoAtlasTexture;
+class VoFont;
+class VoSound;
 
 class VoResourceManager {
 public:
@@ -19,16 +27,45 @@ public:
     VoResourceManager(const VoResourceManager&) = delete;
     VoResourceManager& operator=(const VoResourceManager&) = delete;
 
-    // The resource created under name (any kind), or null.
+    // The newest resource created under name (any kind), or null.
     VoResource* find(const char* name) const;
-    // The configuration of that name, created when absent (never null for a
-    // non-null name); acquired when asked.
-    VoConfiguration* getConfiguration(const char* name, bool acquire);
+    // The resource of that name and kind, or null. Every get-or-create below
+    // looks up through this, so one kind is never handed out as another.
+    VoResource* findOfType(const char* name, int type) const;
 
-    // Count plus one; the first user loads it. Null is ignored.
+    // Get-or-create, one per kind; never null for a non-null name.
+    VoConfiguration* getConfiguration(const char* name, bool acquire);
+    // texturesOnly is kept for the callers' sake: the lookup is always by
+    // kind, so a plain texture is never shadowed by another kind's resource.
+    VoTexture* getTexture(const char* name, bool texturesOnly);
+    VoAtlasTexture* getAtlasTexture(const char* name);
+    // Not acquired; the path is the name.
+    VoFont* getFont(const char* name);
+    // getParticleSystem, getSound, getVideo and getSpineResource join here
+    // with their classes.
+
+    // Count plus one; the first user loads it, and a second user on another
+    // thread waits for that load to finish. Null is ignored.
     void acquire(VoResource* resource);
     // Count minus one; the last user unloads it and clears its stamp.
     void release(VoResource* resource);
+
+    // Holds the resource-load lock for a scope, as a load does: an acquire
+    // inside it never waits for the window. For work that loads or swaps
+    // what loads read (the atlases) while the loader thread may run.
+    class LoadScope {
+    public:
+        LoadScope();
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+    };
+
+    // The hot reload, in this order around the atlases' reload: every
+    // picture in use is unloaded, then loaded again from the new files.
+    // Counts are not touched, so every user keeps its resource.
+    void unloadGraphics();
+    void reloadTextures();
 
     VoEngine* engine = nullptr;
     NStringPool pathPool;
@@ -36,11 +73,30 @@ public:
     int resourceCount = 0;
     VoResource* firstCreated = nullptr;
     VoResource* lastCreated = nullptr;
+
+    // The pools, one per kind, in this order; the destructor frees them in
+    // reverse. A kind without its class yet has a named empty slot.
+    NProducer<VoTexture>* textures = nullptr;
+    NProducer<VoAtlasTexture>* atlasTextures = nullptr;
+    void* particleSystemsSlot = nullptr;  // VoParticleSystem pool
+    void* soundsSlot = nullptr;           // VoSound pool
+    void* videosSlot = nullptr;           // VoVideo pool
     NProducer<VoConfiguration>* configurations = nullptr;
+    NProducer<VoFont>* fonts = nullptr;
+    void* spineResourcesSlot = nullptr;   // VoSpineAtlasResource pool
+
     VoConfiguration* soundVolumes = nullptr;
+    NArray<VoSound*> loops;    // looping sounds started by script
+    NArray<VoSound*> playing;  // one-shot sounds that were played
 
 private:
-    // A resource of that name and type (names may be shared across kinds).
-    VoResource* findOfType(const char* name, int type) const;
+    // Shared by the get-or-create operations: the lookup and, when absent,
+    // creation under the table lock.
+    template <typename T>
+    T* getOrCreate(NProducer<T>* pool, const char* name, int type, bool copyPath);
     void insert(VoResource* resource);
+    // Waits until the window is active and visible; false when it is closing.
+    bool waitForActiveWindow() const;
+
+    std::thread::id mainThread;
 };

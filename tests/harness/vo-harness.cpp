@@ -113,6 +113,18 @@ const Command commands[] = {
              say("error: cannot write frame %s\n", a.size() > 1 ? a[1] : "");
          return 0;
      }},
+    // touch FILE: writes a data file again, unchanged, so that its stamp is
+    // new and the next reload takes it.
+    {"touch", [](const Args& a) -> long long {
+         const std::string path = a.size() > 1 ? KSystem::resolveDataPath(a[1].c_str()) : std::string();
+         std::ifstream in(path, std::ios::binary);
+         std::string bytes;
+         if (in.is_open())
+             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+         if (!in.is_open() || !KSystem::writeFileAtomic(path, bytes.data(), bytes.size()))
+             say("error: cannot touch %s\n", a.size() > 1 ? a[1] : "");
+         return 0;
+     }},
     {"engine", [](const Args&) -> long long {
          VoEngine* e = theGame ? theGame->engine : nullptr;
          std::printf("engine loaded %d active %d ticks %lld\n", e && e->loaded ? 1 : 0, e && e->active ? 1 : 0,
