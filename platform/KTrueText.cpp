@@ -193,6 +193,7 @@ void KTrueText::clear()
     glyphs.clear();
     kerningPairs.clear();
     kerningAmounts.clear();
+    kerningRuns.clear();
     std::fill(std::begin(direct), std::end(direct), static_cast<int16_t>(-1));
     lineHeight = ascent = declaredPages = 0;
 }
@@ -291,6 +292,7 @@ bool KTrueText::parseGlyphTable(const char* text, size_t size, const char* nameF
     glyphs.clear();
     kerningPairs.clear();
     kerningAmounts.clear();
+    kerningRuns.clear();
     lineHeight = ascent = declaredPages = 0;
     if (nameForLog)
         name = nameForLog;
@@ -401,6 +403,17 @@ void KTrueText::finishTable()
     }
     kerningPairs = std::move(pairs);
     kerningAmounts = std::move(amounts);
+
+    // Each glyph's run of pairs in which it comes first, so that a lookup
+    // while drawing searches a few pairs instead of the whole table.
+    kerningRuns.assign(glyphs.size(), KerningRun{0, 0});
+    for (size_t i = 0; i < glyphs.size() && !kerningPairs.empty(); i++) {
+        const uint64_t first = static_cast<uint64_t>(glyphs[i].codePoint) << 32;
+        const auto begin = std::lower_bound(kerningPairs.begin(), kerningPairs.end(), first);
+        const auto end = std::lower_bound(begin, kerningPairs.end(), first + (uint64_t(1) << 32));
+        kerningRuns[i] = KerningRun{static_cast<uint32_t>(begin - kerningPairs.begin()),
+                                    static_cast<uint32_t>(end - kerningPairs.begin())};
+    }
 }
 
 void KTrueText::setPage(int index, KGraphic* picture)
@@ -446,11 +459,20 @@ const KTrueTextGlyph* KTrueText::findGlyph(uint32_t cp) const
 
 int KTrueText::kerning(uint32_t first, uint32_t second) const
 {
-    if (kerningPairs.empty())
+    const KTrueTextGlyph* g = findGlyph(first);
+    return g ? kerningAfter(g, second) : 0;
+}
+
+int KTrueText::kerningAfter(const KTrueTextGlyph* g, uint32_t second) const
+{
+    if (kerningRuns.empty())
         return 0;
-    const uint64_t key = static_cast<uint64_t>(first) << 32 | second;
-    auto it = std::lower_bound(kerningPairs.begin(), kerningPairs.end(), key);
-    return it != kerningPairs.end() && *it == key ? kerningAmounts[static_cast<size_t>(it - kerningPairs.begin())] : 0;
+    const KerningRun& run = kerningRuns[static_cast<size_t>(g - glyphs.data())];
+    const uint64_t key = static_cast<uint64_t>(g->codePoint) << 32 | second;
+    for (uint32_t i = run.begin; i < run.end; i++)
+        if (kerningPairs[i] == key)
+            return kerningAmounts[i];
+    return 0;
 }
 
 void KTrueText::setTextColour(float r, float g, float b, float a)
@@ -480,7 +502,7 @@ float KTrueText::advanceOf(uint32_t cp, uint32_t next, float spacing) const
     const KTrueTextGlyph* g = findGlyph(cp);
     if (!g)
         return 0;  // characters the font lacks take no room
-    return static_cast<float>(g->advance + kerning(cp, next)) + spacing;
+    return static_cast<float>(g->advance + kerningAfter(g, next)) + spacing;
 }
 
 float KTrueText::measure(const char* text, float spacing, int encoding, int maxChars) const
@@ -636,7 +658,7 @@ int KTrueText::emitLine(const Line& line, float x, float y, float spacing, int e
     for (; used < line.characters && n > 0 && (limit < 0 || used < limit); used++) {
         const int m = decodeChar(p + n, encoding, &next);
         const KTrueTextGlyph* g = cp == '\r' ? nullptr : findGlyph(cp);
-        const float step = g ? static_cast<float>(g->advance + kerning(cp, m > 0 ? next : 0)) + spacing : 0;
+        const float step = g ? static_cast<float>(g->advance + kerningAfter(g, m > 0 ? next : 0)) + spacing : 0;
         if (used == mark && markCell) {
             markCell[0] = pen;
             markCell[1] = pen + step;

@@ -154,6 +154,7 @@ private:
     void finishTable();
     bool parseLine(const char* line, int lineNumber);
     float advanceOf(uint32_t cp, uint32_t next, float spacing) const;
+    int kerningAfter(const KTrueTextGlyph* g, uint32_t second) const;
     bool nextLine(const char*& p, float width, float spacing, int encoding, Line& line) const;
     float lineWidth(const Line& line, float spacing) const;
     float lineHeightFor(float lh) const { return lh > 0 ? lh : static_cast<float>(lineHeight) + lineSpacing; }
@@ -168,6 +169,10 @@ private:
     int16_t direct[256];                 // glyph index of code points below 256, -1 none
     std::vector<uint64_t> kerningPairs;  // (first << 32 | second), sorted
     std::vector<int16_t> kerningAmounts;
+    struct KerningRun {
+        uint32_t begin, end;  // the glyph's pairs in kerningPairs
+    };
+    std::vector<KerningRun> kerningRuns;  // by glyph index
     std::vector<KGraphic*> pages;
     int lineHeight = 0;
     int ascent = 0;
