@@ -44,17 +44,6 @@ int digitsValue(const char* begin, const char* end)
     return v > kMaxFontNumber ? kMaxFontNumber + 1 : static_cast<int>(v);
 }
 
-// The manager's get-or-create of fonts; until the manager offers one there
-// is no font to register.
-template <typename M>
-VoFont* managedFont(M* manager, const char* name)
-{
-    if constexpr (requires { manager->getFont(name); })
-        return manager->getFont(name);
-    else
-        return nullptr;
-}
-
 }  // namespace
 
 VoFontGenerator::VoFontGenerator(VoEngine* owner) : engine(owner) {}
@@ -146,7 +135,7 @@ void VoFontGenerator::generate(VoConfiguration* gameConfig, int atlasFormat)
         const int files = record->source >= 0 ? record->source : record->number;
         char path[256];
         std::snprintf(path, sizeof(path), "%s/font_%d.ktext", kFontFolder, files);
-        VoFont* font = managedFont(engine->resources, path);
+        VoFont* font = engine->resources->getFont(path);
         if (!font)
             continue;
         std::snprintf(path, sizeof(path), "%s/font_%d_0.%s", kFontFolder, files, pageFormat);
