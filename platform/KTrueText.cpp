@@ -47,6 +47,19 @@ constexpr int kBatchQuads = 1024;
 
 std::atomic<int> currentEncoding{0};
 
+// One batch for every font, made at the first draw on the main thread and
+// kept: a font unloaded on the loading thread then never makes or frees one.
+KBatch* textBatch()
+{
+    static KBatch* batch = [] {
+        KBatch* b = new KBatch();
+        b->reserveQuads(kBatchQuads);
+        return b;
+    }();
+    return batch;
+}
+KBatch* existingBatch = nullptr;  // set once textBatch has run
+
 std::mutex collectedMutex;
 std::vector<uint32_t> collected;  // sorted, unique
 
@@ -177,19 +190,24 @@ KTrueText::KTrueText()
     std::fill(std::begin(direct), std::end(direct), static_cast<int16_t>(-1));
 }
 
-KTrueText::~KTrueText()
+KTrueText::~KTrueText() { clear(); }
+
+// The shared batch lets go of a page before it is freed (its quads are drawn
+// first), so it never keeps a freed picture.
+void KTrueText::releasePages()
 {
-    clear();
-    delete batch;
+    KBatch* batch = existingBatch;
+    for (KGraphic* p : pages) {
+        if (batch && p && batch->picture() == p)
+            batch->beginWithPicture(nullptr);
+        delete p;
+    }
+    pages.clear();
 }
 
 void KTrueText::clear()
 {
-    if (batch)
-        batch->beginWithPicture(nullptr);
-    for (KGraphic* p : pages)
-        delete p;
-    pages.clear();
+    releasePages();
     glyphs.clear();
     kerningPairs.clear();
     kerningAmounts.clear();
@@ -424,8 +442,8 @@ void KTrueText::setPage(int index, KGraphic* picture)
     }
     if (static_cast<int>(pages.size()) <= index)
         pages.resize(static_cast<size_t>(index) + 1, nullptr);
-    if (batch)
-        batch->beginWithPicture(nullptr);
+    if (existingBatch && pages[index] && existingBatch->picture() == pages[index])
+        existingBatch->beginWithPicture(nullptr);
     delete pages[index];
     pages[index] = picture;
     if (!picture)
@@ -621,25 +639,22 @@ bool KTrueText::readyToDraw(const char* text)
     runsDrawn++;
     if (colour[3] <= 0)
         return false;
-    if (!batch) {
-        batch = new KBatch();
-        batch->reserveQuads(kBatchQuads);
-    }
+    batch = existingBatch = textBatch();
     return true;
 }
 
 void KTrueText::endRun()
 {
-    if (groupDepth == 0 && batch)
-        batch->flushBatch();
+    if (groupDepth == 0 && existingBatch)
+        existingBatch->flushBatch();
 }
 
 void KTrueText::beginGroup() { groupDepth++; }
 
 void KTrueText::endGroup()
 {
-    if (groupDepth > 0 && --groupDepth == 0 && batch)
-        batch->flushBatch();
+    if (groupDepth > 0 && --groupDepth == 0 && existingBatch)
+        existingBatch->flushBatch();
 }
 
 // Glyph quads of one line from pen position (x, y); with a mapping the layout

@@ -1,7 +1,8 @@
 // KTrueText: text drawn from a bitmap font: a ".ktext" glyph table (format at
 // the top of KTrueText.cpp) with its page pictures, laid out in lines, wrapped
-// between two edges, mapped onto a quad, measured. Glyph quads go straight to
-// KRenderer, one draw per page and text run, through the window's view.
+// between two edges, mapped onto a quad, measured. Glyph quads go to
+// KRenderer through one KBatch that every font shares, under the window's
+// view.
 //
 // Threads: readGlyphTableFile and the measuring operations may run on the
 // content-loading thread; drawing is main-thread only. The encoding and the
@@ -152,6 +153,7 @@ private:
     };
 
     void finishTable();
+    void releasePages();
     bool parseLine(const char* line, int lineNumber);
     float advanceOf(uint32_t cp, uint32_t next, float spacing) const;
     int kerningAfter(const KTrueTextGlyph* g, uint32_t second) const;
@@ -181,6 +183,6 @@ private:
     float colour[4] = {1, 1, 1, 1};
     std::string name;
 
-    KBatch* batch = nullptr;  // made at the first draw (main thread)
+    KBatch* batch = nullptr;  // the renderer's shared batch, from the first draw
     int groupDepth = 0;
 };
