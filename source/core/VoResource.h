@@ -43,7 +43,9 @@ public:
     // The stamp check and load under the resource-load lock; the load kind.
     int reload(VoResourceManager* manager);
 
-    // The resource-load lock: outermost of the engine's locks.
+    // The resource-load lock: outermost of the engine's locks. Recursive: a
+    // load that acquires another resource (an atlas region its page)
+    // enters it again on the same thread.
     static KCriticalSection& loadLock();
 
     VoResource* nextInBucket = nullptr;

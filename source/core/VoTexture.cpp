@@ -36,14 +36,18 @@ void VoTexture::load(VoResourceManager* manager)
 {
     delete picture;
     picture = nullptr;
+    width = height = 0;
+    if (!path) {
+        fileStamp = 0;
+        return;
+    }
     KGraphic* loaded = new KGraphic();
     const std::string resolved = KSystem::resolveDataPath(path);
     // A missing file fails quietly, a broken one with a line from the
     // decoder; either way the texture stays without a picture and draws
     // nothing, and stamp 0 lets the next load try the file again.
-    if (!path || !loaded->loadImageFile(resolved.c_str())) {
+    if (!loaded->loadImageFile(resolved.c_str())) {
         delete loaded;
-        width = height = 0;
         fileStamp = 0;
         return;
     }
