@@ -109,3 +109,24 @@ TEST_F(FontEngineTest, AnUnreadableTableLeavesARendererWithoutGlyphs)
     engine.requestFont(1, false);
 }
 
+
+TEST_F(FontEngineTest, TheDemosFontsLoad)
+{
+    const std::string previous = KSystem::dataFolder();
+    KSystem::setDataFolder(std::string(VO_SOURCE_DIR) + "/demo");
+    VoFontGenerator generator(&engine);
+    generator.generate(nullptr, 4);
+    ASSERT_EQ(engine.fonts.count, 3) << "Title and Body";
+    for (int n = 1; n <= 2; n++) {
+        engine.requestFont(n, true);
+        KTrueText* renderer = engine.getFont(n);
+        ASSERT_NE(renderer, nullptr) << "font " << n;
+        EXPECT_GT(renderer->glyphCount(), 200) << "font " << n;
+        EXPECT_EQ(renderer->pageCount(), 1) << "font " << n;
+        EXPECT_NE(renderer->findGlyph(0x2014), nullptr) << "font " << n << " has the dash";
+        engine.requestFont(n, false);
+    }
+    EXPECT_STREQ(font(1)->fontName, "Title");
+    EXPECT_EQ(font(1)->lineSpacing, 2);
+    KSystem::setDataFolder(previous);
+}
