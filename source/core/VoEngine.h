@@ -104,6 +104,9 @@ public:
     static std::string startSceneName;
 
     // ---- fonts and text drawing (VoEngineText.cpp) ----
+    // The start's font steps: the font table from "data/texts/fonts.cfg",
+    // then the four HUD fonts of game.cfg acquired for the engine's life.
+    void buildFonts();
     // Fonts by number after redirection (0 is font 1); null when absent.
     VoFont* findFont(int number);
     KTrueText* getFont(int number);

@@ -6,8 +6,10 @@
 #include "KTrueText.h"
 #include "KWindow.h"
 #include "NTextParse.h"
+#include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoFont.h"
+#include "VoFontGenerator.h"
 #include "VoGame.h"
 #include "VoResourceManager.h"
 
@@ -82,6 +84,17 @@ private:
 }  // namespace
 
 // ---- fonts ----
+
+void VoEngine::buildFonts()
+{
+    VoFontGenerator* generator = new VoFontGenerator(this);
+    generator->generate(gameConfig, game ? game->atlasFormat : 0);
+    delete generator;
+    static const char* const kHudFontKeys[] = {"hud.inventory.font", "hud.tooltip.font", "hud.ho.inventory_font",
+                                               "hud.ho_riddle.inventory_font"};
+    for (const char* key : kHudFontKeys)
+        requestFont(gameConfig ? gameConfig->getInt(key, 0) : 0, true);
+}
 
 VoFont* VoEngine::findFont(int n)
 {

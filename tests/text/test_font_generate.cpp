@@ -130,3 +130,25 @@ TEST_F(FontEngineTest, TheDemosFontsLoad)
     EXPECT_EQ(font(1)->lineSpacing, 2);
     KSystem::setDataFolder(previous);
 }
+
+TEST_F(FontEngineTest, BuildFontsKeepsTheHudFontsLoaded)
+{
+    DataFolder data("build_fonts");
+    data.write("data/texts/fonts.cfg", "A\nB\nC\n");
+    for (int n = 1; n <= 3; n++) {
+        data.write("data/texts/font_" + std::to_string(n) + ".ktext", tinyTable());
+        // Without a game the page format is "dds"; the picture is told by
+        // its content, so TGA bytes under that name load.
+        data.write("data/texts/font_" + std::to_string(n) + "_0.dds", tinyPageTga());
+    }
+    // Two HUD fonts name font 3, one font 0 (font 1), one is absent (font 1).
+    data.write("data/game.cfg", "hud.inventory.font=3\nhud.tooltip.font=3\nhud.ho.inventory_font=0\n");
+    engine.gameConfig = engine.resources->getConfiguration("data/game.cfg", true);
+    engine.buildFonts();
+    EXPECT_NE(engine.getFont(1), nullptr);
+    EXPECT_EQ(engine.getFont(2), nullptr) << "not a HUD font: loaded when asked";
+    ASSERT_NE(engine.getFont(3), nullptr);
+    EXPECT_EQ(font(3)->referenceCount, 2);
+    EXPECT_EQ(font(1)->referenceCount, 2);
+    EXPECT_EQ(engine.getFont(3)->glyphCount(), 5);
+}
