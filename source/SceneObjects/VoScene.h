@@ -1,8 +1,10 @@
-// VoScene: one scene of a content with its elements, groups, named
-// properties, value pool and its own script context. Scene kinds derive from
-// it; this holds what script references reach.
+// VoScene: one scene of a content (location, zoom zone, hidden-object or
+// mini-game scene, system layer) with its elements, groups, tracks, effects,
+// camera, named properties, pools and its own script context. Scene kinds
+// derive from it and override its 29 virtual operations.
 #pragma once
 
+#include "KVector2.h"
 #include "NArray.h"
 #include "NProducer.h"
 #include "NPropertiesArray.h"
@@ -11,10 +13,20 @@
 #include <cstdint>
 
 class NSceneElement;
+class NSceneElementProperty;
+class VoAnimatedImage;
 class VoContent;
+class VoDrawableImage;
+class VoEffect;
 class VoInventoryItem;
+class VoSaveArchive;
 class VoScene;
+class VoSceneCamera;
+class VoSceneImage;
 class VoScript;
+class VoScriptFunction;
+struct NSceneElementHotspot;
+struct VoSceneElementHoInfo;
 
 // A named set of elements of a scene; the scene's own element list is its
 // main group "*".
@@ -43,13 +55,43 @@ public:
     VoScene(const VoScene&) = delete;
     VoScene& operator=(const VoScene&) = delete;
 
+    // ---- the virtual operations, in slot order ----
     // Published properties ("name", "local_name", "parent_scene",
-    // "main_group"); null for any other name.
+    // "main_group", and the camera's "scale", "x", "y"); null otherwise.
     virtual NValue* getProperty(const char* name);
+    virtual void load();
+    virtual void onStartup() {}
+    virtual void init();
+    virtual void onStarted() {}
+    virtual void arrange() {}
+    virtual void openResources();
+    virtual void releaseResources();
+    virtual void acquireOnOpen();
+    virtual void releaseOnClose();
+    virtual void reservedHook(int) {}
+    virtual void update();
+    virtual void sortByDepth();
+    virtual void sortByArea();
+    // The input pass of this tick; true when the scene took the click.
+    virtual bool runScripts() { return false; }
+    virtual void markHintTargets() {}
+    virtual void onEnter();
+    virtual void onEntered();
+    virtual void onLeaving();
+    virtual void onLeave();
+    virtual void onOpen();
+    virtual void onOpened();
+    virtual void onClose();
+    virtual void onClosed();
+    virtual void drawHud();
     // The item of that name: a scene with a parent asks it, a top scene the
     // content.
     virtual VoInventoryItem* findInventoryItem(const char* name);
+    // Draws the group's members (null: the main group), last first.
+    virtual void draw(float alpha, NSceneGroup* group, bool setView);
+    virtual bool serialize(VoSaveArchive* archive);
 
+    // ---- lookups ----
     // Names are looked up in the string table without interning: a text
     // never interned finds nothing.
     NSceneElement* findElement(const char* name);
@@ -65,6 +107,38 @@ public:
     // A new group of the group pool, appended to the groups.
     NSceneGroup* addGroup(const char* groupName);
 
+    // A copy of source named name, appended to the element list and the
+    // update order.
+    NSceneElement* cloneElement(NSceneElement* source, const char* name);
+    // A pointer position to scene units, through the inverse of the view
+    // drawing uses.
+    void screenToScene(KVector2* point);
+    // Completes the pending timed actions before a save; the count done.
+    int flushPendingActions();
+    void pauseVideos();
+    void resumeVideos();
+    NSceneElement* findFocusedTextInput();
+
+    void updatePlayheads();
+    void updateEffects();
+    void evaluateTracks();
+
+    // Reads the scene file folder/name (or data/templates/name) into the
+    // scene; see VoSceneFile.cpp.
+    void readSceneFile(const char* folder, const char* name);
+
+    // Replaces a group's members from a saved group record (names as saved;
+    // unknown names are skipped, an unknown group drops them).
+    void applyGroupRecord(const char* groupName, const char* const* memberNames, int count);
+
+    // "#runtime_loading" / "#lock_on_open" are on only when exactly 1.
+    bool runtimeLoading();
+    bool lockOnOpen();
+    bool isPointersScene();
+
+    // Raises the scene script's signal of that name.
+    void raiseSignal(const char* name);
+
     VoContent* content = nullptr;
     const char* fileName = nullptr;
     NValue localNameValue{};
@@ -72,14 +146,84 @@ public:
     NValue nameValue{};
     VoScene* parent = nullptr;
     NValue parentValue{};
+    VoScene* fadeToScene = nullptr;
     const char* folder = nullptr;
     NSceneGroup mainGroup;
     NValue mainGroupValue{};
     NNamedArray<NSceneGroup*> groups;
+    NArray<NSceneElementProperty*> tracks;
+    NArray<NSceneElement*> updateOrder;
     VoScript* script = nullptr;  // owned
     NPropertiesArray properties;
+    NValue* backgroundMusic = nullptr;
+    NValue* backgroundMusicRandomSeek = nullptr;
 
+    // Kind flags, set by the content when it creates the scene.
+    uint8_t gameplay = 0, system = 0, zoomZone = 0, miniGame = 0, cutscene = 0, location = 0, inventory = 0,
+            customSystem = 0, customSystemOpened = 0, leaving = 0, hiddenObject = 0, interactiveHo = 0, kho = 0;
+
+    NValue* openTime = nullptr;
+    NValue* closeTime = nullptr;
+    NValue* backgroundFade = nullptr;
+    NValue* nonBlocking = nullptr;
+    NValue* inventoryHoWidth = nullptr;
+    bool initialising = false;
+    int32_t tick = 0;
+    NValue* zoomScale = nullptr;
+    NValue* zoomAlpha = nullptr;
+    VoSceneCamera* camera = nullptr;  // owned
+    bool parallaxEnabled = false;
+    float parallaxX = 0, parallaxY = 0;
+    NValue* noHud = nullptr;
+    NValue* noPointer = nullptr;
+    NValue* noInventory = nullptr;
+    NValue* layer = nullptr;
+    float drawAlpha = 1;
+    VoScriptFunction* punishmentFunction = nullptr;
+    NArray<VoEffect*> effects;  // owned
+    bool resourcesOpen = false;
+
+    NProducer<int32_t> intPool;
+    NProducer<float> floatPool;
+    NProducer<KVector2> pointPool;
     NProducer<NSceneElement> elementPool;
+    NProducer<VoSceneImage> imagePool;
+    NProducer<VoAnimatedImage> animatedImagePool;
+    NProducer<VoDrawableImage>* drawableImagePool = nullptr;  // with its kind
+    NProducer<NSceneElementProperty> trackPool;
+    NProducer<VoSceneElementHoInfo>* hoInfoPool = nullptr;    // with its kind
+    NProducer<NSceneElementHotspot> hotspotPool;
     NProducer<NSceneGroup> groupPool;
     NProducer<NValue> valuePool;
+
+    bool initialised = false;
+
+private:
+    NValue* runtimeLoadingCell = nullptr;
+    NValue* lockOnOpenCell = nullptr;
+    int8_t pointersScene = -1;
+
+public:
+
+    // Effects are the timed-effects' own; these let their owner delete and
+    // run them until that kind exists.
+    static void (*updateEffect)(VoEffect* effect, bool* finished);
+    static void (*destroyEffect)(VoEffect* effect);
+    // Particle instances of the content that belong to this scene.
+    static void (*drawParticles)(VoScene* scene);
+    // Loads a script file into a script (the parser's), for frame scenes.
+    static void (*loadScriptFile)(VoScript* script, const char* path);
+
+private:
+    // Reads one file (no search); depth guards the include chain.
+    void readSceneFileAt(const char* folder, const char* name, int depth);
+    // The scene-file records (VoSceneFile.cpp); the reader state is the
+    // file's own.
+    using ReaderStateRef = void*;
+    void carryOutRecord(char code, const char* value, const char* fileFolder, ReaderStateRef state, int depth);
+    void carryOutKey(const char* value, ReaderStateRef state);
+    void attachExtras(NSceneElement* element, const char* fileFolder);
+    void orderElements();
+    int flushRound(NArray<const void*>& keys);
+    NValue* cell(const char* variable);
 };
