@@ -6,6 +6,7 @@
 #include "NArray.h"
 #include "NProducer.h"
 #include "NValue.h"
+#include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
 class VoEngine;
@@ -54,6 +55,15 @@ public:
     VoScriptTask* currentTask = nullptr;
     VoScriptBlock* currentFrame = nullptr;  // the current local frame
     bool errorFlag = false;
+    // ---- script run-time state (script execution; added with it) ----
+    int32_t busyCount = 0;       // gathered during a tick
+    int32_t holdCount = 0;       // work a scene switch waits for
+    int32_t completedTasks = 0;  // tasks in state 4 at the signal reset
+    bool busy = false;           // busyCount of the tick before was above 0
+    bool registrationPass = false;
+    bool hintPass = false;
+    VoScriptIncludeCache includeCache;  // included files, parsed once
+    // ---- end of script run-time state ----
 
     // Script storage.
     NProducer<NValue> values;

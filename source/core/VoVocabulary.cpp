@@ -3,6 +3,7 @@
 #include "VoVocabulary.h"
 
 #include "VoEngine.h"
+#include "VoScriptCommandTable.h"
 
 namespace vo {
 const char* const kVocabulary[] = {
@@ -109,4 +110,5 @@ void internVocabulary(VoEngine* engine)
     for (int i = 0; i < vo::kVocabularyCount; i++)
         if (!engine->findString(vo::kVocabulary[i]))
             engine->addString(vo::kVocabulary[i]);
+    VoScriptCommandTable::internNames(engine);
 }

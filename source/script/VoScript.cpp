@@ -45,9 +45,33 @@ VoScript::VoScript(VoContent* owner, VoScene* ownerScene) : content(owner), scen
     dummyClickFunction = findFunction("on_dummy_click");
 }
 
-// Records and compound values die with their pools; closures are owned by
-// the lists (none are made yet at this level).
-VoScript::~VoScript() = default;
+// Records and compound values die with their pools; the closures are owned
+// by the two lists.
+VoScript::~VoScript()
+{
+    // Closures held elsewhere (another script's lists, an element's
+    // animation) must not reach tasks that die with these pools.
+    for (VoScriptTask* task : tasks) {
+        if (!task)
+            continue;
+        for (VoScriptTask* sub : task->subTasks) {
+            if (!sub)
+                continue;
+            for (VoScriptClosure* c : sub->pendingClosures)
+                if (c)
+                    c->task = nullptr;
+            sub->pendingClosures.count = 0;
+        }
+        for (VoScriptClosure* c : task->pendingClosures)
+            if (c)
+                c->task = nullptr;
+        task->pendingClosures.count = 0;
+    }
+    afterClosures.deleteAll();
+    waitClosures.deleteAll();
+    // The held sounds are released with the scene's resources, not here.
+    heldSounds.count = 0;
+}
 
 NValue* VoScript::newValue()
 {

@@ -10,9 +10,12 @@
 #include "VoScriptObject.h"
 #include "VoScriptRecords.h"
 
+class NBraceTokenizer;
+class NSceneElement;
 class VoContent;
 class VoScene;
 class VoSound;
+struct VoScriptCommandInfo;
 
 class VoScript {
 public:
@@ -33,6 +36,24 @@ public:
 
     // The engine's "data/game.cfg".
     static bool engineGameConfig(const char* key, const char** text, float* number);
+
+    // The sound side of held sounds, set by the sound resources; unset
+    // hooks only keep the list.
+    struct SoundHooks {
+        // Acquired for playing and still locked (runtime loading leaves it).
+        bool (*heldForPlaying)(VoSound* sound);
+        // Acquires through the resource manager; forPlaying sets the
+        // acquired-for-playing flag.
+        void (*acquire)(VoSound* sound, bool forPlaying);
+        // One lock less; unloads at 0 and clears the play state.
+        void (*unlock)(VoSound* sound);
+        // Releases through the resource manager (runtime: the
+        // acquired-for-playing flag is cleared first).
+        void (*release)(VoSound* sound, bool runtime);
+    };
+    static SoundHooks soundHooks;
+    // The game's runtime-sound-loading setting; unset reads as off.
+    static bool (*runtimeSoundLoading)();
 
     VoScript(VoContent* content, VoScene* scene);
     virtual ~VoScript();
@@ -56,6 +77,51 @@ public:
     // engine's message hook; sets the content's error flag.
     void reportError(const char* message, const char* name, int line);
     static void reportTo(VoContent* content, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- files and the parser ----
+    // The scene's files into the top block: common_pre, the common scripts
+    // of its kinds, its own "%s/%s.script", common_post.
+    void loadSceneScripts();
+    // A whole file parsed into block; false (and no report) when unreadable.
+    bool loadFile(const char* path, VoScriptBlock* block, const char* name);
+    // With front set each top-level statement goes to the block's front.
+    void parseText(const char* text, VoScriptBlock* block, const char* name, bool front);
+    // The statement loop; returns how it ended (closed, end of text, stopped).
+    int parseBlock(NBraceTokenizer& tokens, VoScriptBlock* block, const char* name, bool nested, bool front);
+    // Load-time passes, once per scene script after every scene is loaded.
+    void linkAndDeclare();
+    void runInitBlocks();
+    VoScriptCommand* newStatement(const VoScriptCommandInfo* row);
+    VoScriptBlock* newBlock(bool withLocals);
+    // Declaration of one "fun" (in task, or at the top level with null) and
+    // of one top-level "task" or "action" statement.
+    void declareFunction(VoScriptCommand* statement, VoScriptTask* task);
+    void declareTask(VoScriptCommand* statement);
+    // Copies parsed statements (nested blocks too) into block.
+    void cloneStatements(const VoScriptBlock* source, VoScriptBlock* block, bool front);
+
+    // ---- the per-tick passes, in this order ----
+    void tickAfterClosures();
+    void tickSignals();
+    void tickWaitClosures();
+    void runTopBlock();
+    void resetSignals();
+    // Runs every pending after-closure, shortest countdown first (the scene
+    // is left).
+    void flushAfterClosures();
+    // The content's current task and the root variables "#@" and "#$".
+    void setCurrentTask(VoScriptTask* task);
+    // A task or action statement of a sweep.
+    void sweepTask(VoScriptCommand* statement);
+    // "##show_hint" of this (root) script.
+    NValue* showHintValue();
+
+    // ---- held sounds ----
+    void holdSound(VoSound* sound);
+    void releaseSound(VoSound* sound);
+    void releaseSounds();
+    // The game's setting, or "#runtime_loading" exactly 1.
+    bool runtimeLoading();
 
     // A new value (none) from the scene's value pool.
     NValue* newValue();
@@ -94,6 +160,30 @@ public:
     NArray<VoSound*> heldSounds;
 
 private:
+    class RunList;
+    void placeStatement(VoScriptBlock* block, VoScriptCommand* statement, bool front);
+    VoScriptBlock* cloneBlock(const VoScriptBlock* source);
+    bool loadFileInto(const char* path, VoScriptBlock* block, const char* name, bool front);
+    int parseParameters(NBraceTokenizer& tokens, VoScriptCommand* statement, const char* name);
+    void includeFile(VoScriptCommand* statement, VoScriptBlock* block, const char* name, bool front, int line);
+    void setLoadScene(VoScene* loading);
+    void defineFunction(VoScriptFunction* function, VoScriptCommand* statement, VoScriptTask* task);
+    void addSubTask(VoScriptTask* task, NSceneElement* element, VoScriptBlock* body);
+    NValue* rootVariableValue(NValue** cache, const char* name);
+
+    int includeDepth = 0;
+    // Above 0 while the block of a dropped line is parsed: that line has had
+    // its report (or is silent), its contents give none.
+    int droppedDepth = 0;
+    void parseError(const char* message, const char* name, int line);
+    // The closures one pass runs (kept, so the passes allocate nothing).
+    NArray<VoScriptClosure*> runList;
+    bool runListInUse = false;
+    // Cells of root variables the passes write, found once.
+    NValue* currentTaskCell = nullptr;
+    NValue* currentElementCell = nullptr;
+    NValue* showHintCell = nullptr;
+
     void parseSpan(char letter, const char* word, int length, NValue* out);
     void parseLeaf(char letter, const char* word, int length, NValue* out);
     bool parseProperty(char letter, const char* word, int length, int dot, NValue* out);

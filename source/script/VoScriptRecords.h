@@ -35,6 +35,8 @@ struct VoScriptCommand {
 
     // Link pass: every unresolved word of the statement becomes a value.
     void link(VoScript* script);
+    // A "fun" formal parameter becomes a reference to the body's local.
+    void linkFormalParameter(VoScript* script, int slot);
     // Runs the block of a slot; a "B" slot is the local frame for the run
     // (its locals set to none first when clearLocals), a "b" slot runs in
     // the current frame.

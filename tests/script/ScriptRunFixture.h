@@ -1,0 +1,182 @@
+// Scripts parsed, linked and run against the small test content: script
+// files written into a temporary data folder, a tick driver that applies the
+// five passes to the root and office scripts, and stand-ins built on the
+// execution model for the timing and signal commands whose own handlers
+// come with later subsystems ("after", "after_fx", "signal", "wait",
+// "complete", "on", "on_click").
+#pragma once
+
+#include "KSystem.h"
+#include "ScriptFixture.h"
+#include "VoScriptCommandTable.h"
+#include "VoScriptCommands.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace script_test {
+inline float numberOf(const NValue* v, float fallback)
+{
+    return v && v->isNumber() ? v->number : fallback;
+}
+
+inline void after(VoScript* s, VoScriptCommand* st, bool fx)
+{
+    const float seconds = numberOf(s->resolve(st->param(0), false), 0);
+    VoScriptClosure* c = st->makeClosure(s, 1, fx);
+    if (!fx)
+        s->content->busyCount++;
+    if (!c)
+        return;
+    c->countdown = secondsToTicks(seconds);
+    s->afterClosures.append(c);
+}
+inline void afterBusy(VoScript* s, VoScriptCommand* st) { after(s, st, false); }
+inline void afterFx(VoScript* s, VoScriptCommand* st) { after(s, st, true); }
+
+inline VoScriptSignal* signalOf(VoScript* s, VoScriptCommand* st)
+{
+    NValue* v = s->resolve(st->param(0), false);
+    return v && v->kind == NVALUE_SIGNAL ? v->as<VoScriptSignal>() : nullptr;
+}
+
+inline void signal(VoScript* s, VoScriptCommand* st)
+{
+    VoScriptSignal* sig = signalOf(s, st);
+    if (!sig)
+        return;
+    const int ticks = secondsToTicks(numberOf(s->resolve(st->param(1), false), 0));
+    if (ticks <= 0)
+        sig->raisePending = 1;
+    else
+        sig->countdown = ticks;
+}
+
+inline void wait(VoScript* s, VoScriptCommand* st)
+{
+    VoScriptSignal* sig = signalOf(s, st);
+    if (!sig)
+        return;
+    sig->waited = 1;
+    if (VoScriptClosure* c = st->makeClosure(s, 1, false)) {
+        c->waitedSignal = sig;
+        s->waitClosures.append(c);
+    }
+}
+
+inline void complete(VoScript* s, VoScriptCommand* st)
+{
+    NValue* v = s->resolve(st->param(0), false);
+    VoScriptTask* task = v && v->kind == NVALUE_TASK ? v->as<VoScriptTask>() : s->content->currentTask;
+    if (!task)
+        return;
+    task->state = 4;
+    task->completedValue.setNumber(1);
+    task->enabledValue.setNumber(0);
+}
+
+inline void on(VoScript* s, VoScriptCommand* st)
+{
+    VoScriptSignal* sig = signalOf(s, st);
+    if (sig && sig->raised && numberOf(&sig->activeValue, 0) > 0.5f)
+        st->runBlockParam(s, 1, true);
+}
+
+inline void onClick(VoScript* s, VoScriptCommand* st)
+{
+    st->runBlockParam(s, 1, true);
+}
+}  // namespace script_test
+
+class ScriptRunFixture : public ScriptFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        VoScriptCommandTable::setParameterCounts();
+        const struct {
+            const char* name;
+            VoScriptCommandHandler handler;
+        } standIns[] = {
+            {"after", &script_test::afterBusy}, {"after_fx", &script_test::afterFx},
+            {"signal", &script_test::signal},   {"wait", &script_test::wait},
+            {"complete", &script_test::complete}, {"on", &script_test::on},
+            {"on_click", &script_test::onClick},
+        };
+        for (const auto& s : standIns) {
+            VoScriptCommandInfo* row = VoScriptCommandTable::findByText(s.name);
+            saved.push_back({row, row->handler});
+            row->handler = s.handler;
+        }
+        savedDataFolder = KSystem::dataFolder();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vo_script_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "data" / "scripts");
+        KSystem::setDataFolder(folder.string());
+    }
+
+    void TearDown() override
+    {
+        for (const auto& s : saved)
+            s.first->handler = s.second;
+        KSystem::setDataFolder(savedDataFolder);
+        std::filesystem::remove_all(folder);
+        ScriptFixture::TearDown();
+    }
+
+    void writeFile(const std::string& gamePath, const std::string& text)
+    {
+        const std::filesystem::path p = folder / gamePath;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    // Parses text as the office scene's script and runs the load passes.
+    void load(const char* text, VoScript* into = nullptr)
+    {
+        VoScript* s = into ? into : script;
+        s->parseText(text, &s->topBlock, s->scene->name, false);
+        s->linkAndDeclare();
+        s->runInitBlocks();
+    }
+
+    // n ticks of the five passes over the root and office scripts, with the
+    // busy flag turned over at each tick's start as the content does.
+    void tick(int n)
+    {
+        using Pass = void (VoScript::*)();
+        static const Pass kPasses[] = {&VoScript::tickAfterClosures, &VoScript::tickSignals,
+                                       &VoScript::tickWaitClosures, &VoScript::runTopBlock,
+                                       &VoScript::resetSignals};
+        for (int i = 0; i < n; i++) {
+            content->busy = content->busyCount > 0;
+            content->busyCount = 0;
+            content->completedTasks = 0;
+            for (Pass pass : kPasses)
+                for (VoScript* s : {root->script, office->script})
+                    (s->*pass)();
+        }
+    }
+
+    NValue* var(const char* name, VoScript* in = nullptr) { return (in ? in : script)->findVariable(name)->value; }
+    float num(const char* name, VoScript* in = nullptr) { return script_test::numberOf(var(name, in), -999); }
+
+    // The messages that are script errors, in order.
+    std::vector<std::string> errors() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : messages)
+            if (m.rfind("Error", 0) == 0)
+                out.push_back(m);
+        return out;
+    }
+
+    std::vector<std::pair<VoScriptCommandInfo*, VoScriptCommandHandler>> saved;
+    std::filesystem::path folder;
+    std::string savedDataFolder;
+};
