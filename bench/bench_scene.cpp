@@ -19,6 +19,7 @@
 #include "VoGame.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
+#include "KRenderer.h"
 #include "VoTexture.h"
 
 #include <benchmark/benchmark.h>
@@ -119,3 +120,171 @@ static void BM_SceneUpdate500Elements(benchmark::State& state)
     std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SceneUpdate500Elements)->Unit(benchmark::kMicrosecond);
+
+// 200 scene files of 100 elements: the reader against reading the same
+// bytes whole. The "ratio" counter is reading scenes over reading bytes.
+static void BM_SceneFileRead200(benchmark::State& state)
+{
+    const std::filesystem::path dir = tempFolder("vo_bench_scenefile_");
+    for (int f = 0; f < 200; f++) {
+        std::string text;
+        for (int i = 0; i < 100; i++)
+            text += elementRecords(i, 100);
+        writeFile(dir / ("data/s/scene_" + std::to_string(f) + ".scene"), text);
+    }
+    const std::string previousFolder = KSystem::dataFolder();
+    KSystem::setDataFolder(dir.string());
+    VoEngine* previous = theEngine;
+    VoEngine* engine = new VoEngine();
+    {
+        EngineScope scope(engine);
+        theEngine = engine;
+        engine->resources = new VoResourceManager(engine);
+        VoContent* content = new VoContent(engine, "main", "main");
+        char name[64];
+        double sceneTime = 0, byteTime = 0;
+        long long bytes = 0;
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int f = 0; f < 200; f++) {
+                std::snprintf(name, sizeof name, "scene_%d", f);
+                VoScene* s = new VoScene(content);
+                s->readSceneFile("data/s", name);
+                delete s;
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            for (int f = 0; f < 200; f++) {
+                std::snprintf(name, sizeof name, "data/s/scene_%d.scene", f);
+                NFileBuffer b;
+                b.read(name);
+                bytes += b.size;
+                benchmark::DoNotOptimize(b.data);
+            }
+            const auto t2 = std::chrono::steady_clock::now();
+            sceneTime += std::chrono::duration<double>(t1 - t0).count();
+            byteTime += std::chrono::duration<double>(t2 - t1).count();
+        }
+        state.counters["us_per_scene"] = sceneTime / double(state.iterations()) / 200.0 * 1e6;
+        state.counters["us_per_file_bytes"] = byteTime / double(state.iterations()) / 200.0 * 1e6;
+        state.counters["ratio"] = byteTime > 0 ? sceneTime / byteTime : 0;
+        delete content;
+        delete engine;
+    }
+    theEngine = previous;
+    KSystem::setDataFolder(previousFolder);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SceneFileRead200)->Unit(benchmark::kMillisecond);
+
+// 1,000 picture elements of one picture and 100 outlined texts drawn by the
+// scene, against the same 1,000 quads given to the renderer in one call.
+static void BM_SceneRender1000Pictures(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    KHarness::get().enabled = true;
+    KHarness::get().windowAtGameSize = true;
+    KWindow* window = KWindow::current();
+    if (!window) {
+        window = KWindow::create(3);
+        if (!window || !window->openGameWindow(640, 480, 32, true, "bench")) {
+            state.SkipWithError("no OpenGL window");
+            return;
+        }
+    }
+    buildSinCosTables();
+    setScreen(640, 480);
+    const std::filesystem::path dir = tempFolder("vo_bench_render_");
+    std::vector<uint8_t> rgba(32 * 32 * 4, 200), png;
+    KImage::encodePng(rgba.data(), 32, 32, png);
+    writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
+    std::string text;
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 1100; i++) {
+        char rec[256];
+        const bool isText = i >= 1000;
+        std::snprintf(rec, sizeof rec, "O e%d\n%sW 32\nH 32\nX 1\nK 0 %u\nY 1\nK 0 %u\nR 1\nK 0 1\nS 1\nK 0 1\n%s", i,
+                      isText ? "" : "I pic.png\n", next() % 600 + 20, next() % 440 + 20,
+                      isText ? "G 0 0 255 255 255 0 0 0 0 1\n" : "");
+        text += rec;
+    }
+    writeFile(dir / "data/s/r.scene", text);
+    const std::string previousFolder = KSystem::dataFolder();
+    KSystem::setDataFolder(dir.string());
+    VoEngine* previous = theEngine;
+    VoEngine* engine = new VoEngine();
+    {
+        EngineScope scope(engine);
+        engine->resources = new VoResourceManager(engine);
+        engine->createBatch();
+        // A font of solid glyphs for the texts.
+        std::string table = "ktext 1 12 12 1\n";
+        for (int c = 33; c < 127; c++)
+            table += "g " + std::to_string(c) + " 0 0 0 8 12 0 0 9\n";
+        KTrueText* font = new KTrueText();
+        font->parseGlyphTable(table.data(), table.size(), "bench");
+        KGraphic* page = new KGraphic();
+        std::vector<uint32_t> px(16 * 16, 0xFFFFFFFFu);
+        page->createFromPixels(px.data(), 16, 16, false, true);
+        font->setPage(0, page);
+        VoFont* vf = new VoFont();
+        vf->textRenderer = font;
+        engine->fonts.setAt(1, vf);
+
+        VoContent* content = new VoContent(engine, "main", "main");
+        VoScene* s = new VoScene(content);
+        s->setName("r");
+        s->folder = engine->intern("data/s");
+        s->fileName = engine->intern("r");
+        content->addScene(s);
+        s->load();
+        for (int i = 1000; i < 1100; i++) {
+            char n[16];
+            std::snprintf(n, sizeof n, "e%d", i);
+            s->findElement(n)->text.setString(engine->intern("Outlined"));
+        }
+        s->init();
+        s->openResources();
+        s->update();
+        VoTexture* tex = engine->resources->getTexture("data/s/pic.png", true);
+        std::vector<KVertex> vertices;
+        for (NSceneElement* e : s->mainGroup.members) {
+            if (!e->content)
+                continue;
+            float c[8];
+            e->world.getCorners(c);
+            const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+            for (int k = 0; k < 4; k++)
+                vertices.push_back(KVertex{c[k * 2], c[k * 2 + 1], uv[k * 2], uv[k * 2 + 1], 1, 1, 1, 1});
+        }
+        double sceneTime = 0, plainTime = 0;
+        for (auto _ : state) {
+            window->beginFrame();
+            const auto t0 = std::chrono::steady_clock::now();
+            s->draw(1, nullptr, true);
+            KRenderer::get()->finish();
+            const auto t1 = std::chrono::steady_clock::now();
+            if (tex && tex->picture)
+                KRenderer::get()->drawQuads(tex->picture->prepareTexture(), 4, 5, true, 0, vertices.data(),
+                                            static_cast<int>(vertices.size() / 4), KView{});
+            KRenderer::get()->finish();
+            const auto t2 = std::chrono::steady_clock::now();
+            sceneTime += std::chrono::duration<double>(t1 - t0).count();
+            plainTime += std::chrono::duration<double>(t2 - t1).count();
+        }
+        state.counters["scene_us"] = sceneTime / double(state.iterations()) * 1e6;
+        state.counters["one_call_us"] = plainTime / double(state.iterations()) * 1e6;
+        state.counters["ratio"] = plainTime > 0 ? sceneTime / plainTime : 0;
+        delete content;
+        engine->fonts.count = 0;
+        delete font;
+        delete vf;
+        delete engine;
+    }
+    theEngine = previous;
+    KSystem::setDataFolder(previousFolder);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SceneRender1000Pictures)->Unit(benchmark::kMicrosecond);
