@@ -99,6 +99,11 @@ int KGame::countLogicTicks()
         budget += 10.0 * ticks;
         frameTicks = ticks;
     }
-    KHarness::get().ticksProduced += frameTicks;
+    KHarness& h = KHarness::get();
+    if (h.forcedTicks > 0) {
+        frameTicks = h.forcedTicks;
+        h.forcedTicks = 0;
+    }
+    h.ticksProduced += frameTicks;
     return frameTicks;
 }

@@ -26,6 +26,10 @@ struct KHarness {
     // a frame grab is one game unit.
     bool windowAtGameSize = false;
 
+    // When positive, the next frame runs exactly this many logic ticks,
+    // whatever its time (then it is cleared).
+    int forcedTicks = 0;
+
     // Logic ticks the frame clock produced, summed over the run.
     long long ticksProduced = 0;
 

@@ -5,6 +5,7 @@
 #include "KClock.h"
 #include "KHarness.h"
 #include "KInput.h"
+#include "KRenderer.h"
 #include "KSystem.h"
 
 #include <SDL.h>
@@ -325,6 +326,9 @@ void KWindow::present()
 {
     if (!window || !framebuffer)
         return;
+    // Quads still held by a batch belong to this frame.
+    if (KRenderer* r = KRenderer::get())
+        r->flushPendingBatch();
     int ww = 1, wh = 1;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);

@@ -3,13 +3,28 @@
 
 #include "VoContent.h"
 
+#include "KCursor.h"
+
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
 #include "VoScene.h"
+#include "VoSceneServices.h"
+
+namespace {
+// What scenes ask of their content.
+void installSceneServices()
+{
+    VoSceneServices::addBusy = [](VoContent* c) { c->busyCount++; };
+    VoSceneServices::isBusy = [](VoContent* c) { return c->busy; };
+    VoSceneServices::transitionTarget = [](VoContent*) -> VoScene* { return nullptr; };
+}
+}  // namespace
 
 VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* contentName)
     : folder(contentFolder), engine(owner)
 {
+    static const bool installed = (installSceneServices(), true);
+    (void)installed;
     name = contentName && owner ? owner->intern(contentName) : contentName;
     for (VoProfileVariables& table : profileTables)
         table.content = this;
@@ -19,6 +34,20 @@ VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* con
 // root scene is one of the scenes.
 VoContent::~VoContent()
 {
+    // The main scene lets its resources go (a system scene only pauses its
+    // videos); then the system scenes close.
+    if (mainScene) {
+        if (mainScene->system)
+            mainScene->pauseVideos();
+        else
+            mainScene->releaseResources();
+    }
+    if (systemScenesOpen)
+        closeSystemScenes();
+    for (KCursor*& c : cursors) {
+        delete c;
+        c = nullptr;
+    }
     for (VoInventoryItem*& item : items) {
         delete item;
         item = nullptr;

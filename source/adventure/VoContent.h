@@ -9,9 +9,13 @@
 #include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
+class VoConfiguration;
 class VoEngine;
 class VoInventoryItem;
 class VoScene;
+class VoScript;
+class VoScriptFunction;
+struct KCursor;
 
 // One parameter slot that names a "#&" variable, re-pointed when another
 // profile is selected.
@@ -37,6 +41,37 @@ public:
     // Takes ownership; the first scene named "game" becomes the root scene.
     VoScene* addScene(VoScene* scene);
     VoInventoryItem* addItem(VoInventoryItem* item);
+
+    // ---- start, scene list and system scenes ----
+    // Builds and starts the content; the loading percentage ends at 100.
+    void start();
+    void loadSceneList();
+    // A scene made by the factory, named, given its kind and appended.
+    VoScene* createScene(const char* folderPath, VoScene* parentScene, const char* sceneName, int systemFlag);
+    void findSystemScenes();
+    void initScenes();
+    void bindScriptVariables();
+    void bindTextVariables();
+    void checkDuplicateNames();
+    void openSystemScenes();
+    void closeSystemScenes();
+
+    // ---- scenes ----
+    // Makes scene the main scene at once (entering it); a null scene takes
+    // game.cfg "startup".
+    void gotoScene(VoScene* scene);
+    void setCurrentScene(VoScene* scene);
+
+    // ---- the tick and drawing ----
+    void update();
+    void updateOneTick();
+    void tick();
+    void updateActiveScene();
+    using ScriptPass = void (VoScript::*)();
+    void runScriptPass(ScriptPass pass);
+    void updateScenes();
+    void draw();
+    bool isPaused() const;
 
     // Points every recorded "#&" slot at the variable of its name in the
     // table of profile (table 0 when none is selected; a number outside
@@ -64,6 +99,38 @@ public:
     bool hintPass = false;
     VoScriptIncludeCache includeCache;  // included files, parsed once
     // ---- end of script run-time state ----
+
+    // ---- scenes and state of the running content ----
+    VoScene* mainScene = nullptr;
+    VoScene* activeScene = nullptr;
+    VoScene* hudScene = nullptr;
+    VoScene* overHudScene = nullptr;
+    VoScene* systemMessagesScene = nullptr;
+    VoScene* journalScene = nullptr;
+    VoScene* particlesScene = nullptr;
+    VoScene* inventoryScene = nullptr;
+    VoScene* imagesScene = nullptr;
+    VoScene* pointersScene = nullptr;
+    bool systemScenesOpen = false;
+    VoConfiguration* sceneList = nullptr;
+    // Transition state: 2 is the switch point of a fade.
+    int transitionState = 0;
+    float fadeAlpha = 1;
+    bool blocked = false;
+    int32_t transitionBusy = 0;
+    bool singleTick = false;
+    long long tickCounter = 0;
+    double clockMs = 0;
+    // Cursors "cursors\pointer_%.2d.cur" (null when missing).
+    KCursor* cursors[16] = {};
+    // Value cells of the root script.
+    NValue* activeSceneCell = nullptr;
+    NValue* mainSceneCell = nullptr;
+    NValue* rootSceneCell = nullptr;
+    NValue* pausedCell = nullptr;
+    NValue* inventorySceneCell = nullptr;
+    NValue* profileIndexCell = nullptr;
+    VoScriptFunction* forcedFullscreenFunction = nullptr;
 
     // Script storage.
     NProducer<NValue> values;

@@ -7,6 +7,10 @@
 #include "KThread.h"
 #include "KWindow.h"
 #include "VoConfiguration.h"
+#include "VoContent.h"
+#include "VoScene.h"
+#include "VoScript.h"
+#include "VoScriptCommandTable.h"
 #include "VoGame.h"
 #include "VoResourceManager.h"
 #include "VoVocabulary.h"
@@ -64,16 +68,25 @@ VoEngine::VoEngine(VoGame* owner) : VoEngine()
 
 VoEngine::~VoEngine()
 {
-    if (loader) {
-        KThread::join(loader);
-        loader = nullptr;
-    }
+    joinLoaderThread();
     delete frameLock;
     frameLock = nullptr;
     loaded = false;
     shuttingDown = true;
     contents.deleteAll();
     generatedContents.deleteAll();
+    // A content still waiting for the switch goes too.
+    if (VoContent* waiting = loadedContent.exchange(nullptr))
+        if (waiting != next)
+            delete waiting;
+    if (next && next != current && next != preloaded)
+        delete next;
+    next = nullptr;
+    if (preloaded && preloaded != current)
+        delete preloaded;
+    preloaded = nullptr;
+    delete current;
+    current = nullptr;
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
@@ -85,7 +98,8 @@ void VoEngine::start()
 {
     if (!resources)
         return;
-    // The video manager, character sets, fonts and localisation join here.
+    // The video manager, character sets and localisation join here.
+    VoScriptCommandTable::setParameterCounts();
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");
     char lower[32] = {};
     for (size_t i = 0; i + 1 < sizeof(lower) && atlasFormat[i]; i++)
@@ -107,7 +121,10 @@ void VoEngine::start()
             continue;
         contents.append(new VoContentInfo{intern(v->key), intern(v->getText())});
     }
-    if (contents.count == 0) {
+    // A list without "main" cannot start either: it stops the same way.
+    if (contents.count == 0 || !contents.find(intern("main"))) {
+        if (contents.count > 0)
+            log("ERROR: The requested content \"%s\" does not exist!", "main");
         KSystem::log("Loading error: No content to load");
         KWindow* window = game ? game->window : nullptr;
         if (window && game->cursorHidden)
@@ -122,6 +139,8 @@ void VoEngine::start()
         return;
     }
     loadAtlases();
+    if (!startMainContent())
+        return;
     if (game && game->window)
         game->window->resetFrameClock();
     if (game)
@@ -130,15 +149,27 @@ void VoEngine::start()
 
 void VoEngine::update()
 {
+    if (!current)
+        return;
+    takeLoadedContent();
+    if (next && current->transitionState == 2) {
+        next->transitionState = 2;
+        if (current != preloaded)
+            delete current;
+        current = next;
+        next = nullptr;
+    }
     KCriticalSectionLock hold(*frameLock);
+    if (loading && current->activeScene && current->activeScene->script)
+        if (VoScriptVariable* v = current->activeScene->script->findVariable("#e_content_loading_percentage"))
+            v->value->setNumber(loadingPercent);
     if (!active || !game)
         return;
     pollInput();
-    // Until contents exist, each tick only counts and rolls the input.
-    for (int i = 0; i < game->frameTicks; i++) {
-        tickCount++;
-        rollInput();
-    }
+    const long long before = current->tickCounter;
+    current->update();
+    tickCount += current->tickCounter - before;
+    current->draw();
 }
 
 VoContentInfo* VoEngine::findContentInfo(const char* name)

@@ -6,13 +6,16 @@
 #include "NArray.h"
 #include "VoStringTable.h"
 
+#include <atomic>
 #include <string>
 
 class VoGame;
+class VoContent;
 class VoConfiguration;
 class VoResourceManager;
 class KCriticalSection;
 class KThread;
+class KGLContext;
 // Pictures, the quad batch and the atlases (VoEngineBatch.cpp).
 class KBatch;
 class KGraphic;
@@ -102,6 +105,36 @@ public:
     KThread* loader = nullptr;
     // The scene the next start goes to ("restart" sets it; empty: game.cfg's).
     static std::string startSceneName;
+
+    // ---- contents and the loader thread (VoEngineContent.cpp) ----
+    // Starts the content "main" on this thread and goes to the start scene.
+    bool startMainContent();
+    // Keeps the current content as the preloaded one and loads name.
+    void pushContent(const char* name);
+    // Starts the one loader thread on name; refused (logged) while one runs.
+    bool startLoaderThread(const char* name);
+    void joinLoaderThread();
+    // The loader's body (also run on the main thread by "goto").
+    void loadContent(const char* name);
+    // Hands a finished content over to the main thread, which takes it at
+    // the start of its next frame.
+    void takeLoadedContent();
+    // Applies the display options every content tick.
+    void applyDisplaySettings();
+
+    VoContent* current = nullptr;
+    VoContent* next = nullptr;
+    VoContent* preloaded = nullptr;
+    // The loader's result, published once it is complete.
+    std::atomic<VoContent*> loadedContent{nullptr};
+    std::atomic<bool> loadedRaise{false};
+    std::atomic<bool> loaderBusy{false};
+    const char* loaderName = nullptr;
+    KGLContext* loaderContext = nullptr;
+    // The mode (0 or 1) whose switch failed, -1 when none: not retried until
+    // the option settles and is asked again.
+    int fullscreenFailedFor = -1;
+    // ---- end of contents ----
 
     // ---- fonts and text drawing (VoEngineText.cpp) ----
     // The start's font steps: the font table from "data/texts/fonts.cfg",

@@ -13,6 +13,8 @@
 #include "KWindow.h"
 #include "SinCosTables.h"
 #include "VoConfiguration.h"
+#include "VoContent.h"
+#include "VoScript.h"
 #include "VoEngine.h"
 #include "VoSplashScreen.h"
 
@@ -388,6 +390,8 @@ bool VoGame::ensureDisplayFits()
     if (!window || optionInt(OPTION_FULLSCREEN) != 0 || window->windowFitsScreen(800, 600))
         return false;
     options[OPTION_FULLSCREEN].setNumber(1);
+    if (engine && engine->current && engine->current->forcedFullscreenFunction)
+        engine->current->forcedFullscreenFunction->call(true, nullptr);
     return true;
 }
 

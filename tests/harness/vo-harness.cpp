@@ -8,7 +8,11 @@
 #include "KInput.h"
 #include "KSystem.h"
 #include "KWindow.h"
+#include "NValue.h"
+#include "VoContent.h"
 #include "VoEngine.h"
+#include "VoScene.h"
+#include "VoScript.h"
 #include "VoEngineInput.h"
 #include "VoGame.h"
 
@@ -59,6 +63,41 @@ using Args = std::vector<std::string>;
 int toInt(const Args& a, size_t i, int fallback = 0)
 {
     return i < a.size() ? std::atoi(a[i].c_str()) : fallback;
+}
+
+VoContent* content()
+{
+    VoEngine* e = theGame ? theGame->engine : nullptr;
+    return e ? e->current : nullptr;
+}
+
+// "KIND TEXT" of a script reference, resolved as a script would: in the
+// active scene's script, or the scene the reference names ("office:#a").
+std::string describe(const std::string& ref)
+{
+    static const char* const kKinds[] = {"none",     "number", "string", "none",   "element", "group",  "scene",
+                                         "item",     "sound",  "function", "task", "signal",  "block",  "variable",
+                                         "array",    "none",   "none",   "none",   "none",    "object", "number"};
+    VoContent* c = content();
+    VoScene* scene = c ? (c->activeScene ? c->activeScene : c->rootScene) : nullptr;
+    if (!scene || !scene->script)
+        return "none ?";
+    // The word's value stays with the script: a "#&" reference keeps the
+    // slot it was parsed into.
+    NValue* word = scene->script->newValue();
+    scene->script->parseReference('v', ref.c_str(), word);
+    NValue* v = scene->script->resolve(word, false);
+    // A variable reference shows the value it refers to.
+    for (int depth = 0; v && v->kind == NVALUE_VARIABLE && depth < 8; depth++) {
+        VoScriptVariable* var = v->as<VoScriptVariable>();
+        v = var ? var->value : nullptr;
+    }
+    if (!v)
+        return "none ?";
+    char text[512] = {};
+    formatValue(v, text, sizeof text);
+    const int kind = v->kind >= 0 && v->kind <= 20 ? v->kind : 0;
+    return std::string(kKinds[kind]) + " " + text;
 }
 
 // Each command returns the frames it asks the game to run (0: none).
@@ -125,6 +164,21 @@ const Command commands[] = {
              say("error: cannot touch %s\n", a.size() > 1 ? a[1] : "");
          return 0;
      }},
+    {"tick", [](const Args& a) -> long long {
+         KHarness::get().forcedTicks = toInt(a, 1, 1) > 0 ? toInt(a, 1, 1) : 1;
+         return 1;
+     }},
+    {"get", [](const Args& a) -> long long {
+         if (a.size() < 2)
+             return 0;
+         say("%s\n", "value " + a[1] + " = " + describe(a[1]));
+         return 0;
+     }},
+    {"scene", [](const Args&) -> long long {
+         VoContent* c = content();
+         say("scene %s\n", c && c->activeScene && c->activeScene->name ? c->activeScene->name : "none");
+         return 0;
+     }},
     {"engine", [](const Args&) -> long long {
          VoEngine* e = theGame ? theGame->engine : nullptr;
          std::printf("engine loaded %d active %d ticks %lld\n", e && e->loaded ? 1 : 0, e && e->active ? 1 : 0,
@@ -145,9 +199,11 @@ void readCommands()
                 window()->setQuitRequested(true);
             return;
         }
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
+        // A line whose first word starts with "#" is a comment ("#" inside a
+        // line belongs to script references such as "##main_scene").
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '#')
+            continue;
         std::istringstream words(line);
         Args args;
         for (std::string w; words >> w;)

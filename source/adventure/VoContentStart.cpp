@@ -1,0 +1,224 @@
+// The content's start: scene tree, scripts, bindings of engine settings to
+// root variables, duplicate-name checks, system scenes and "on_startup".
+
+#include "VoContent.h"
+
+#include "KCursor.h"
+#include "KSystem.h"
+#include "KWindow.h"
+#include "NSceneElement.h"
+#include "NTextParse.h"
+#include "VoConfiguration.h"
+#include "VoEngine.h"
+#include "VoGame.h"
+#include "VoScene.h"
+#include "VoScript.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A root variable set once and kept out of saved games.
+void setFixed(VoScript* root, const char* name, const NValue& value)
+{
+    VoScriptVariable* v = root->findVariable(name);
+    if (!v)
+        return;
+    *v->value = value;
+    v->saved = 0;
+}
+
+NValue* cellOf(VoScript* script, const char* name)
+{
+    VoScriptVariable* v = script ? script->findVariable(name) : nullptr;
+    return v ? v->value : nullptr;
+}
+
+}  // namespace
+
+void VoContent::start()
+{
+    engine->loadingPercent = 0;
+    findSystemScenes();
+    // The inventory list arrives with the inventory bar.
+    initScenes();
+    bindScriptVariables();
+    checkDuplicateNames();
+    // The inventory bar, the profile list and the punishment effect arrive
+    // with their own parts.
+    openSystemScenes();
+    if (rootScene && rootScene->script)
+        if (VoScriptFunction* f = rootScene->script->findFunction("on_startup"))
+            f->call(true, nullptr);
+    bindTextVariables();
+    for (VoScene* scene : scenes)
+        scene->onStartup();
+    int profile = 0;
+    if (profileIndexCell && profileIndexCell->isNumber())
+        profile = roundToInt(profileIndexCell->number);
+    // A profile index read from a file or a script is trusted only in range.
+    if (profile < 0 || profile >= kProfileTables)
+        profile = 0;
+    bindProfileVariables(profile);
+    for (VoScene* scene : scenes)
+        scene->onStarted();
+    engine->loadingPercent = 100;
+}
+
+void VoContent::findSystemScenes()
+{
+    loadSceneList();
+    struct SystemScene {
+        const char* name;
+        VoScene* VoContent::*slot;
+    };
+    static const SystemScene kSystemScenes[] = {
+        {"images", &VoContent::imagesScene},
+        {"hud", &VoContent::hudScene},
+        {"over_hud", &VoContent::overHudScene},
+        {"system_messages", &VoContent::systemMessagesScene},
+        {"journal", &VoContent::journalScene},
+        {"particles", &VoContent::particlesScene},
+        {"inventory_scene", &VoContent::inventoryScene},
+        {"pointers", &VoContent::pointersScene},
+    };
+    for (const SystemScene& s : kSystemScenes)
+        this->*s.slot = findScene(s.name);
+    if (particlesScene)
+        particlesScene->system = 1;
+}
+
+void VoContent::initScenes()
+{
+    const float n = scenes.count > 0 ? static_cast<float>(scenes.count) : 1.0f;
+    for (VoScene* scene : scenes) {
+        if (scene->script)
+            scene->script->loadSceneScripts();
+        engine->loadingPercent += 32.0f / n;
+        scene->load();
+        engine->loadingPercent += 16.0f / n;
+    }
+    for (VoScene* scene : scenes)
+        scene->init();
+}
+
+void VoContent::bindScriptVariables()
+{
+    VoScript* root = rootScene ? rootScene->script : nullptr;
+    if (!root)
+        return;
+    forcedFullscreenFunction = root->findFunction("on_forced_fullscreen_mode");
+
+    NValue v;
+    v.setString(name);
+    setFixed(root, "##content_name", v);
+    v.setString(engine->intern("WIN"));
+    setFixed(root, "##platform", v);
+    v.setNumber(0);
+    setFixed(root, "##streaming", v);
+    KWindow* window = theGame ? theGame->window : nullptr;
+    v.setNumber(window && window->maxTextureSize() >= 4096 ? 1.0f : 0.0f);
+    setFixed(root, "##hd_support", v);
+    v.setNumber(theGame && theGame->wideScreen ? 1.0f : 0.0f);
+    setFixed(root, "##widescreen", v);
+
+    // The option variables share the game's option values.
+    if (theGame) {
+        struct OptionBinding {
+            const char* name;
+            VoOption option;
+        };
+        static const OptionBinding kOptions[] = {
+            {"##fullscreen_mode", OPTION_FULLSCREEN},       {"##hardware_cursor", OPTION_HARDWARE_CURSOR},
+            {"##music_volume", OPTION_MUSIC},              {"##sound_volume", OPTION_SFX},
+            {"##voice_volume", OPTION_VOICE},              {"##fixed_aspect_ratio", OPTION_FIXED_ASPECT_RATIO},
+            {"##hd_graphic", OPTION_HD_GRAPHICS},          {"##music_fade_off", OPTION_MUSIC_FADE_OFF},
+        };
+        for (const OptionBinding& o : kOptions) {
+            VoScriptVariable* var = root->findVariable(o.name);
+            if (!var)
+                continue;
+            var->value = &theGame->options[o.option];
+            var->saved = 0;
+        }
+        engine->fullscreenApplied = theGame->optionInt(OPTION_FULLSCREEN) != 0;
+    }
+
+    activeSceneCell = cellOf(root, "##active_scene");
+    mainSceneCell = cellOf(root, "##main_scene");
+    rootSceneCell = cellOf(root, "##root_scene");
+    pausedCell = cellOf(root, "##paused");
+    inventorySceneCell = cellOf(root, "##inventory_scene");
+    profileIndexCell = cellOf(root, "##profile_index");
+    if (rootSceneCell)
+        rootSceneCell->setPointer(NVALUE_SCENE, rootScene);
+    if (inventorySceneCell && inventoryScene)
+        inventorySceneCell->setPointer(NVALUE_SCENE, inventoryScene);
+
+    // Cursors: a missing file leaves its cursor null.
+    for (int i = 0; i < 16; i++) {
+        char path[64];
+        std::snprintf(path, sizeof path, "cursors\\pointer_%.2d.cur", i);
+        cursors[i] = KCursor::load(KSystem::resolveDataPath(path).c_str());
+    }
+}
+
+void VoContent::bindTextVariables()
+{
+    // The localisation table publishes "##txt_<key>" and "##<key>" here once
+    // it exists; a game without one has no text variables.
+}
+
+void VoContent::checkDuplicateNames()
+{
+    const float n = scenes.count > 0 ? static_cast<float>(scenes.count) : 1.0f;
+    for (VoScene* scene : scenes) {
+        if (scene->script)
+            scene->script->linkAndDeclare();
+        engine->loadingPercent += 12.0f / n;
+    }
+    for (VoScene* scene : scenes)
+        if (scene->script)
+            scene->script->runInitBlocks();
+    for (VoScene* scene : scenes) {
+        VoScript* script = scene->script;
+        if (!script)
+            continue;
+        for (VoScriptVariable* var : script->variables) {
+            if (!var || !var->name)
+                continue;
+            if (scene->findElementInterned(var->name))
+                engine->log("DUPLICATE VARIABLE/ELEMENT NAME: %s:%s", scene->name, var->name);
+            if (script->functions.find(var->name))
+                engine->log("DUPLICATE VARIABLE/FUNCTION NAME: %s:%s", scene->name, var->name);
+        }
+    }
+}
+
+void VoContent::openSystemScenes()
+{
+    int m = 0;
+    for (VoScene* scene : scenes)
+        if (scene->system && !scene->lockOnOpen())
+            m++;
+    // The last 40 of the loading percentage are spread over these scenes.
+    float share = m > 0 ? 40.0f / static_cast<float>(m) : 0.0f;
+    if (m == 0)
+        engine->loadingPercent += 40.0f;
+    for (VoScene* scene : scenes) {
+        if (!scene->system || scene->lockOnOpen())
+            continue;
+        scene->openResources();
+        engine->loadingPercent += share;
+    }
+    systemScenesOpen = true;
+}
+
+void VoContent::closeSystemScenes()
+{
+    for (VoScene* scene : scenes)
+        if (scene->system && !scene->lockOnOpen())
+            scene->releaseResources();
+    systemScenesOpen = false;
+}
