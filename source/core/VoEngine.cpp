@@ -5,6 +5,7 @@
 
 #include "KSystem.h"
 #include "KThread.h"
+#include "KTrueText.h"
 #include "KWindow.h"
 #include "VoConfiguration.h"
 #include "VoContent.h"
@@ -100,6 +101,7 @@ void VoEngine::start()
         return;
     // The video manager, character sets and localisation join here.
     VoScriptCommandTable::setParameterCounts();
+    KTrueText::setEncoding(textEncoding);
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");
     char lower[32] = {};
     for (size_t i = 0; i + 1 < sizeof(lower) && atlasFormat[i]; i++)
@@ -111,8 +113,8 @@ void VoEngine::start()
             if (std::strcmp(lower, f.name) == 0)
                 game->atlasFormat = f.code;
     }
+    buildFonts();
     createBatch();
-    clearInput();
     texturesConfig = resources->getConfiguration("data/textures.cfg", true);
     systemScenesConfig = resources->getConfiguration("data/systemScenes.cfg", true);
     contentConfig = resources->getConfiguration("data/content.cfg", true);
