@@ -9,11 +9,38 @@
 #include "VoInventoryItem.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
+#include "VoScript.h"
 
 namespace {
 // What scenes ask of their content.
 void installSceneServices()
 {
+    VoSceneServices::deleteClosure = [](VoScriptClosure* c) { delete c; };
+    VoSceneServices::runClosure = [](VoScriptClosure* c) { c->run(); };
+    VoSceneServices::closureNonBlocking = [](const VoScriptClosure* c) { return c->fx != 0; };
+    VoSceneServices::closureRemaining = [](const VoScriptClosure* c) { return static_cast<int>(c->countdown); };
+    VoSceneServices::runAfterClosures = [](VoScript* script) {
+        if (script)
+            script->flushAfterClosures();
+    };
+    VoSceneServices::preloadSounds = [](VoScript* script) {
+        if (script)
+            script->topBlock.preloadSounds(script);
+    };
+    VoSceneServices::releaseSounds = [](VoScript* script) {
+        if (script)
+            script->releaseSounds();
+    };
+    VoSceneServices::callFunction = [](VoScript* script, const char* name, NValue* argument) {
+        VoStringTable::VoStringTableEntry* e = script && theEngine ? theEngine->findString(name) : nullptr;
+        VoScriptFunction* f = e ? script->functions.find(e->string) : nullptr;
+        if (f)
+            f->callWithArgument(argument);
+    };
+    VoScene::loadScriptFile = [](VoScript* script, const char* path) {
+        if (script)
+            script->loadFile(path, &script->topBlock, path);
+    };
     VoSceneServices::addBusy = [](VoContent* c) { c->busyCount++; };
     VoSceneServices::isBusy = [](VoContent* c) { return c->busy; };
     VoSceneServices::transitionTarget = [](VoContent*) -> VoScene* { return nullptr; };
