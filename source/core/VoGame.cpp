@@ -13,7 +13,12 @@
 #include "KWindow.h"
 #include "SinCosTables.h"
 #include "VoConfiguration.h"
+#include "KGraphic.h"
+#include "NSceneElement.h"
 #include "VoContent.h"
+#include "VoRenderable.h"
+#include "VoScene.h"
+#include "VoSceneCamera.h"
 #include "VoScript.h"
 #include "VoEngine.h"
 #include "VoSplashScreen.h"
@@ -299,7 +304,25 @@ void VoGame::pause()
     KSound::suspendEverything();
     if (!engine || !engine->loaded)
         return;
-    // The taken element, the paused menu and videos arrive with contents.
+    VoContent* content = engine->current;
+    // The taken element goes back with the element pick-up, and videos pause
+    // with the video resources.
+    VoScene* menu = content ? content->findScene("paused_menu") : nullptr;
+    NSceneElement* white = content && content->imagesScene ? content->imagesScene->findElement("white") : nullptr;
+    KGraphic* dimming = white && white->content ? white->content->getGraphic() : nullptr;
+    // Drawn over the last presented frame, which the next flip shows while
+    // the game waits in the background.
+    if (menu && dimming && engine->active && window) {
+        window->bindFrameTarget();
+        dimming->chooseBlendFactors(4, 5);
+        dimming->setTint(1, 1, 1, 1);
+        dimming->fillRectangle(0, 0, gameInfo.wideScreenWidth, screenHeight, 0, 0, 0, 0.75f);
+        if (menu->camera) {
+            menu->camera->zoomCentreX = screenOffsetX + screenHalfWidth;
+            menu->camera->zoomCentreY = screenOffsetY + screenHalfHeight;
+        }
+        menu->draw(1, nullptr, true);
+    }
     engine->active = false;
 }
 
@@ -308,11 +331,17 @@ void VoGame::resume()
     if (!window || !window->isActiveAndVisible())
         return;
     suspended = false;
-    const bool menu = false;  // a "paused_menu" scene arrives with contents
+    const bool menu = engine && engine->loaded && engine->current && engine->current->findScene("paused_menu");
     KSound::resumeSuspended(menu);
     if (!engine || !engine->loaded)
         return;
     engine->active = true;
+    if (VoContent* content = engine->current) {
+        if (content->rootScene && content->rootScene->script)
+            if (VoScriptFunction* f = content->rootScene->script->findFunction("on_resume"))
+                f->call(true, nullptr);
+        content->singleTick = true;
+    }
     window->resetFrameClock();
     budget = 0;
 }
@@ -349,7 +378,10 @@ bool VoGame::onWindowEvent(KEvent* event)
 bool VoGame::shutdown()
 {
     if (engine) {
-        // "on_cleanup" runs here once contents exist.
+        VoContent* content = engine->current;
+        if (content && content->rootScene && content->rootScene->script)
+            if (VoScriptFunction* f = content->rootScene->script->findFunction("on_cleanup"))
+                f->call(true, nullptr);
         engine->shuttingDown = true;
         if (engine->gameConfig && engine->gameConfig->getInt("game.is_survey", 0) > 0)
             engine->openSurveyLink();

@@ -96,3 +96,62 @@ TEST_F(Content, KeysWithoutSlashGiveOnlyTheRoot)
     EXPECT_TRUE(r.has("value ##content_name = string main")) << r.text();
     EXPECT_TRUE(r.has("scene none")) << r.text();
 }
+
+TEST_F(Content, RootFunctionsRunAtStartupResumeAndCleanup)
+{
+    writeFile(data + "/data/game.script",
+              "fun &on_startup {\n print started\n}\nfun &on_resume {\n print resumed\n}\n"
+              "fun &on_cleanup {\n print cleaned\n}\n");
+    HarnessResult r = run("focus off\nrun 5\nfocus on\nrun 5\nclose\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    std::vector<std::string> logs = r.all("log: ");
+    ASSERT_EQ(logs.size(), 3u) << r.text();
+    EXPECT_EQ(logs[0], "log: started");
+    EXPECT_EQ(logs[1], "log: resumed");
+    EXPECT_EQ(logs[2], "log: cleaned");
+}
+
+#include "KImage.h"
+
+namespace {
+std::string solidPng(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 8 * 8; i++)
+        rgba.insert(rgba.end(), {r, g, b, 255});
+    std::vector<uint8_t> png;
+    KImage::encodePng(rgba.data(), 8, 8, png);
+    return std::string(png.begin(), png.end());
+}
+
+std::string element(const std::string& name, const std::string& picture, int w, int h, int x, int y, int z)
+{
+    return "O " + name + "\nI " + picture + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) +
+           "\nX 1\nK " + std::to_string(x) + "\nY 1\nK " + std::to_string(y) + "\nZ 1\nK " + std::to_string(z) +
+           "\nR 1\nK 1\nS 1\nK 1\nB 1\nK 1\n";
+}
+}  // namespace
+
+TEST_F(Content, PausingWithAPausedMenuDimsTheLastFrame)
+{
+    writeFile(data + "/data/main/scenes.cfg",
+              "data/main/common/images/images=\ndata/main/common/paused_menu/paused_menu=\n"
+              "data/main/data/scenes/street/street=\n");
+    const std::string street = data + "/data/main/data/scenes/street/";
+    writeFile(street + "red.png", solidPng(255, 0, 0));
+    writeFile(street + "street.scene", element("BACKGROUND", "red.png", 64, 48, 32, 24, 100));
+    const std::string images = data + "/data/main/common/images/";
+    writeFile(images + "white.png", solidPng(255, 255, 255));
+    writeFile(images + "images.scene", element("white", "white.png", 8, 8, -100, -100, 0));
+    writeFile(data + "/data/main/common/paused_menu/paused_menu.scene", "");
+
+    const std::string s = state + "/";
+    HarnessResult r = run("run 2\nshot " + s + "a.png\nfocus off\nrun 2\nshot " + s + "b.png\nfocus on\nrun 2\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    KImage before, after;
+    ASSERT_TRUE(KImage::loadFile((s + "a.png").c_str(), before));
+    ASSERT_TRUE(KImage::loadFile((s + "b.png").c_str(), after));
+    EXPECT_EQ((before.pixels[24 * 64 + 32] >> 16) & 0xFF, 255u);
+    // Black at 75% over red leaves a quarter of it.
+    EXPECT_NEAR(static_cast<int>((after.pixels[24 * 64 + 32] >> 16) & 0xFF), 64, 3);
+}
