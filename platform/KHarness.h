@@ -19,6 +19,10 @@ struct KHarness {
     int desktopHeight = 0;
     int maxTextureSize = 0;
 
+    // Every switch between windowed and fullscreen fails (a driver that
+    // refuses the mode).
+    bool fullscreenFails = false;
+
     // The window's foreground state as the harness sets it.
     bool active = true;
 

@@ -449,6 +449,10 @@ bool KWindow::toggleFullScreen(bool full)
 {
     if (!window)
         return false;
+    if (KHarness::get().fullscreenFails) {
+        KSystem::log("System: cannot switch to %s: refused", full ? "fullscreen" : "windowed");
+        return false;
+    }
     if (SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         KSystem::log("System: cannot switch to %s: %s", full ? "fullscreen" : "windowed", SDL_GetError());
         return false;

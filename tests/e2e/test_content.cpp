@@ -155,3 +155,15 @@ TEST_F(Content, PausingWithAPausedMenuDimsTheLastFrame)
     // Black at 75% over red leaves a quarter of it.
     EXPECT_NEAR(static_cast<int>((after.pixels[24 * 64 + 32] >> 16) & 0xFF), 64, 3);
 }
+
+TEST_F(Content, AFailingFullscreenSwitchRevertsTheOptionAndIsNotRetried)
+{
+    // The game opens windowed, a script asks for fullscreen, and the driver
+    // refuses the switch: one attempt, then the option says windowed again.
+    writeFile(state + "/options.cfg", "fullscreen=0\n");
+    writeFile(data + "/data/game.script", "init {\n set ##fullscreen_mode 1\n}\n");
+    HarnessResult r = runHarness(data, state, "fullscreen-fails\nrun 401\ntick 50\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_EQ(r.all("plog: System: cannot switch to fullscreen").size(), 1u) << r.text();
+    EXPECT_NE(readFile(state + "/options.cfg").find("fullscreen=0\n"), std::string::npos);
+}

@@ -127,6 +127,10 @@ const Command commands[] = {
          return 0;
      }},
     {"max-texture", [](const Args& a) -> long long { KHarness::get().maxTextureSize = toInt(a, 1); return 0; }},
+    {"fullscreen-fails", [](const Args& a) -> long long {
+         KHarness::get().fullscreenFails = !(a.size() > 1 && a[1] == "off");
+         return 0;
+     }},
     {"mouse-down", [](const Args&) -> long long { KInput::setButton(0, true); return 0; }},
     {"mouse-up", [](const Args&) -> long long { KInput::setButton(0, false); return 0; }},
     {"key", [](const Args& a) -> long long {
