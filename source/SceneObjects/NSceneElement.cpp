@@ -136,7 +136,7 @@ void NSceneElement::init(VoScene* owner, const char* textIn)
     const size_t colon = full.find(':');
     std::string n = colon == std::string::npos ? full : full.substr(0, colon);
     std::string s = colon == std::string::npos ? full : full.substr(colon + 1);
-    // The name loses its extension (up to a "|" that follows it); the spec
+    // The name loses its extension (up to a "|" that follows it); the element spec
     // loses the part between "|" and its extension.
     const size_t dot = n.find('.');
     if (dot != std::string::npos) {
