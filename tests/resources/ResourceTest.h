@@ -12,6 +12,7 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoResourceManager.h"
+#include "support/FrameGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,10 @@
 
 namespace vo_res_test {
 
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
+using Rgba = vo_test::Rgba;
 
-class ResourceTest : public ::testing::Test {
+class ResourceTest : public ::testing::Test, protected vo_test::FrameGrab {
 protected:
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 48;
-    static constexpr int kGrey = 128;
-
     void SetUp() override
     {
         std::random_device rd;
@@ -58,8 +52,7 @@ protected:
         // The engine deletes its manager, batch and atlases.
         delete engine;
         engine = nullptr;
-        delete window;
-        window = nullptr;
+        closeWindow();
         KHarness::get().active = true;
         KSystem::setLogListener(nullptr, nullptr);
         KSystem::setDataFolder(previousFolder);
@@ -71,25 +64,15 @@ protected:
 
     void writeFile(const std::string& relative, const std::string& bytes)
     {
-        const std::filesystem::path p = dir / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        vo_test::writeFileUnder(dir, relative, bytes);
     }
 
-    using Painter = std::function<Rgba(int x, int y)>;
+    using Painter = vo_test::Painter;
     static std::string pngBytes(int w, int h, const Painter& paint)
     {
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                const Rgba c = paint(x, y);
-                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = uint8_t(c.a);
-            }
-        std::vector<uint8_t> out;
-        EXPECT_TRUE(KImage::encodePng(rgba.data(), w, h, out));
-        return std::string(out.begin(), out.end());
+        std::string bytes;
+        EXPECT_TRUE(vo_test::paintPng(w, h, paint, bytes));
+        return bytes;
     }
     void writePng(const std::string& relative, int w, int h, const Painter& paint)
     {
@@ -138,63 +121,22 @@ protected:
 
     void openWindow()
     {
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        KHarness::get().active = true;
-        window = KWindow::create(3);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->openGameWindow(kWidth, kHeight, 32, true, "t"));
-        window->setViewTransform(0, 0, 0, 1, 0);
-        const float g = kGrey / 255.0f;
-        window->setBackgroundColour(g, g, g, 1);
-        window->beginFrame();
+        openTestWindow(kGrey / 255.0f, true);
+        if (HasFatalFailure())
+            return;
         engine->createBatch();
     }
     void grab()
     {
         engine->endBatch();
-        int w = 0, h = 0;
-        ASSERT_TRUE(window->readFrame(frame, w, h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
+        FrameGrab::grab();
     }
-    Rgba at(int x, int y) const
-    {
-        const uint8_t* p = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
-        return Rgba{p[0], p[1], p[2], p[3]};
-    }
-    static bool isGrey(Rgba c)
-    {
-        return std::abs(c.r - kGrey) <= 2 && std::abs(c.g - kGrey) <= 2 && std::abs(c.b - kGrey) <= 2;
-    }
-    // Bounding box (x1, y1, x2 exclusive, y2 exclusive) of the pixels that
-    // differ from the background; all -1 when none do.
-    std::vector<int> changedBox() const
-    {
-        std::vector<int> box = {-1, -1, -1, -1};
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++) {
-                if (isGrey(at(x, y)))
-                    continue;
-                if (box[0] < 0 || x < box[0]) box[0] = x;
-                if (box[1] < 0 || y < box[1]) box[1] = y;
-                if (x + 1 > box[2]) box[2] = x + 1;
-                if (y + 1 > box[3]) box[3] = y + 1;
-            }
-        return box;
-    }
-    static bool near(Rgba got, Rgba want, int tolerance = 3)
-    {
-        return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-               std::abs(got.b - want.b) <= tolerance;
-    }
+    static bool near(Rgba got, Rgba want, int tolerance = 3) { return vo_test::near(got, want, tolerance); }
 
     std::filesystem::path dir;
     std::string previousFolder;
     VoEngine* engine = nullptr;
     VoResourceManager* manager = nullptr;
-    KWindow* window = nullptr;
-    std::vector<uint8_t> frame;
     std::mutex logMutex;
     std::vector<std::string> logLines;
 };

@@ -22,6 +22,7 @@
 #include "VoScene.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
+#include "support/FrameGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,7 @@
 
 namespace vo_scene_test {
 
-struct Rgba {
-    int r, g, b, a;
-};
+using Rgba = vo_test::Rgba;
 
 // A stand-in for a script closure: the hooks below count what happens to it.
 struct FakeClosure {
@@ -59,11 +58,8 @@ inline FakeClosure* asFake(VoScriptClosure* c)
     return reinterpret_cast<FakeClosure*>(c);
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected vo_test::FrameGrab {
 protected:
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 48;
-    static constexpr int kGrey = 128;
 
     void SetUp() override
     {
@@ -122,8 +118,7 @@ protected:
         for (VoFont* f : ownFonts)
             delete f;
         ownFonts.clear();
-        delete window;
-        window = nullptr;
+        closeWindow();
         VoSceneServices::deleteClosure = nullptr;
         VoSceneServices::runClosure = nullptr;
         VoSceneServices::closureNonBlocking = nullptr;
@@ -175,24 +170,14 @@ protected:
     // ---- files ----
     void writeFile(const std::string& relative, const std::string& bytes)
     {
-        const std::filesystem::path p = dir / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        vo_test::writeFileUnder(dir, relative, bytes);
     }
-    using Painter = std::function<Rgba(int x, int y)>;
+    using Painter = vo_test::Painter;
     void writePng(const std::string& relative, int w, int h, const Painter& paint)
     {
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                const Rgba c = paint(x, y);
-                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = uint8_t(c.a);
-            }
-        std::vector<uint8_t> out;
-        ASSERT_TRUE(KImage::encodePng(rgba.data(), w, h, out));
-        writeFile(relative, std::string(out.begin(), out.end()));
+        std::string bytes;
+        ASSERT_TRUE(vo_test::paintPng(w, h, paint, bytes));
+        writeFile(relative, bytes);
     }
     void writeSolidPng(const std::string& relative, int w, int h, Rgba c)
     {
@@ -238,16 +223,9 @@ protected:
     // ---- window and frame ----
     void openWindow()
     {
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        KHarness::get().active = true;
-        window = KWindow::create(3);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->openGameWindow(kWidth, kHeight, 32, true, "t"));
-        window->setViewTransform(0, 0, 0, 1, 0);
-        const float g = kGrey / 255.0f;
-        window->setBackgroundColour(g, g, g, 1);
-        window->beginFrame();
+        openTestWindow(kGrey / 255.0f, true);
+        if (HasFatalFailure())
+            return;
         engine->createBatch();
     }
     void newFrame()
@@ -263,39 +241,9 @@ protected:
     void grab()
     {
         engine->endBatch();
-        int w = 0, h = 0;
-        ASSERT_TRUE(window->readFrame(frame, w, h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
+        FrameGrab::grab();
     }
-    Rgba at(int x, int y) const
-    {
-        const uint8_t* p = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
-        return Rgba{p[0], p[1], p[2], p[3]};
-    }
-    static bool isGrey(Rgba c)
-    {
-        return std::abs(c.r - kGrey) <= 2 && std::abs(c.g - kGrey) <= 2 && std::abs(c.b - kGrey) <= 2;
-    }
-    static bool near(Rgba got, Rgba want, int tolerance = 4)
-    {
-        return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-               std::abs(got.b - want.b) <= tolerance;
-    }
-    std::vector<int> changedBox() const
-    {
-        std::vector<int> box = {-1, -1, -1, -1};
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++) {
-                if (isGrey(at(x, y)))
-                    continue;
-                if (box[0] < 0 || x < box[0]) box[0] = x;
-                if (box[1] < 0 || y < box[1]) box[1] = y;
-                if (x + 1 > box[2]) box[2] = x + 1;
-                if (y + 1 > box[3]) box[3] = y + 1;
-            }
-        return box;
-    }
+    static bool near(Rgba got, Rgba want, int tolerance = 4) { return vo_test::near(got, want, tolerance); }
 
     // ---- a font of solid 4x6 glyphs for every printable character, as
     // font 1 (the number 0 asks for it) ----
@@ -335,8 +283,6 @@ protected:
     std::string previousFolder;
     VoEngine* engine = nullptr;
     VoContent* content = nullptr;
-    KWindow* window = nullptr;
-    std::vector<uint8_t> frame;
     std::vector<std::string> messages;
     std::vector<FakeClosure*> fakes;
     std::vector<VoFont*> ownFonts;

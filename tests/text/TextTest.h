@@ -8,6 +8,7 @@
 #include "KSystem.h"
 #include "KTrueText.h"
 #include "KWindow.h"
+#include "support/FrameGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -118,77 +119,16 @@ struct DataFolder : TempFolder {
     std::string previous;
 };
 
-struct Rgba {
-    int r, g, b, a;
-};
+using Rgba = vo_test::Rgba;
 
 }  // namespace text_test
 
 // A 64x48 window on the offscreen driver, grey background, identity view.
-class TextWindowTest : public ::testing::Test {
+class TextWindowTest : public ::testing::Test, protected vo_test::FrameGrab {
 protected:
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 48;
+    void SetUp() override { openTestWindow(0.5f); }
 
-    void SetUp() override
-    {
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        window = KWindow::create(3);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->openGameWindow(kWidth, kHeight, 32, true, "t"));
-        window->setViewTransform(0, 0, 0, 1, 0);
-        window->setBackgroundColour(0.5f, 0.5f, 0.5f, 1);
-        window->beginFrame();
-    }
+    void TearDown() override { closeWindow(); }
 
-    void TearDown() override { delete window; }
-
-    void grab()
-    {
-        int w = 0, h = 0;
-        ASSERT_TRUE(window->readFrame(frame, w, h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-    }
-
-    text_test::Rgba at(int x, int y) const
-    {
-        const uint8_t* p = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
-        return text_test::Rgba{p[0], p[1], p[2], p[3]};
-    }
-
-    bool isBackground(int x, int y) const
-    {
-        const text_test::Rgba c = at(x, y);
-        return std::abs(c.r - 128) <= 2 && std::abs(c.g - 128) <= 2 && std::abs(c.b - 128) <= 2;
-    }
-
-    // Bounding box (x1, y1, x2 exclusive, y2 exclusive) of the pixels that
-    // differ from the background; all -1 when none do.
-    void changedBox(int box[4]) const
-    {
-        box[0] = box[1] = box[2] = box[3] = -1;
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++) {
-                if (isBackground(x, y))
-                    continue;
-                if (box[0] < 0 || x < box[0]) box[0] = x;
-                if (box[1] < 0 || y < box[1]) box[1] = y;
-                if (x + 1 > box[2]) box[2] = x + 1;
-                if (y + 1 > box[3]) box[3] = y + 1;
-            }
-    }
-
-    int changedCount() const
-    {
-        int n = 0;
-        for (int y = 0; y < kHeight; y++)
-            for (int x = 0; x < kWidth; x++)
-                n += isBackground(x, y) ? 0 : 1;
-        return n;
-    }
-
-    KWindow* window = nullptr;
-    std::vector<uint8_t> frame;
+    bool isBackground(int x, int y) const { return isGrey(at(x, y)); }
 };
