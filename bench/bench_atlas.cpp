@@ -15,6 +15,8 @@
 #include "VoResourceManager.h"
 #include "VoTexture.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,11 +33,7 @@ constexpr int kQuads = 2000;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kPage = 64;
 
-void writeFile(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using vo_bench::writeFile;
 
 struct AtlasScene {
     KWindow* window = nullptr;
@@ -46,20 +44,12 @@ struct AtlasScene {
 
     bool open()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        window = KWindow::current();
-        if (!window) {
-            window = KWindow::create(3);
-            if (!window || !window->openGameWindow(kWidth, kHeight, 32, true, "bench"))
-                return false;
-        }
+        window = vo_bench::openWindow(kWidth, kHeight, true);
+        if (!window)
+            return false;
         // The data: one 64x64 page holding a 60x60 region cut with 2-pixel
         // margins, at scale 2 (a full sprite is 32 units on screen).
-        std::random_device rd;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("vo_bench_atlas_" + std::to_string(rd()));
+        const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_atlas_");
         std::vector<uint8_t> rgba(kPage * kPage * 4);
         for (size_t i = 0; i < rgba.size(); i++)
             rgba[i] = static_cast<uint8_t>(i * 2654435761u >> 7);
@@ -83,12 +73,9 @@ struct AtlasScene {
         if (!region->picture || !atlasRegion || !atlasRegion->region)
             return false;
 
-        unsigned seed = 12345;
-        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        corners = vo_bench::randomQuadCorners(kQuads, kWidth, kHeight);
         for (int q = 0; q < kQuads; q++) {
-            const float x = static_cast<float>(next() % (kWidth - 32)), y = static_cast<float>(next() % (kHeight - 32));
-            const float quad[16] = {0, 0, 64, 0, 64, 64, 0, 64, x, y, x + 32, y, x + 32, y + 32, x, y + 32};
-            corners.insert(corners.end(), quad, quad + 16);
+            const float* quad = &corners[static_cast<size_t>(q) * 16];
             float p[8], d[8];
             std::copy(quad, quad + 8, p);
             std::copy(quad + 8, quad + 16, d);
@@ -109,30 +96,12 @@ struct AtlasScene {
         KRenderer::get()->finish();
     }
 
-    void oneCall()
-    {
-        KRenderer* r = KRenderer::get();
-        r->drawQuads(region->picture->prepareTexture(), 4, 5, true, 0, vertices.data(), kQuads, KView{});
-        r->finish();
-    }
+    void oneCall() { vo_bench::drawInOneCall(region->picture, vertices); }
 };
 
 AtlasScene* scene()
 {
-    static AtlasScene* s = [] {
-        AtlasScene* made = new AtlasScene();
-        if (!made->open())
-            return static_cast<AtlasScene*>(nullptr);
-        return made;
-    }();
-    return s;
-}
-
-double seconds(void (AtlasScene::*step)(), AtlasScene* s)
-{
-    const auto start = std::chrono::steady_clock::now();
-    (s->*step)();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return vo_bench::openedOnce<AtlasScene>();
 }
 
 }  // namespace
@@ -147,8 +116,8 @@ static void BM_AtlasRegionsThroughTheBatch(benchmark::State& state)
     }
     double engineTime = 0, plainTime = 0;
     for (auto _ : state) {
-        const double e = seconds(&AtlasScene::throughTheEngine, s);
-        plainTime += seconds(&AtlasScene::oneCall, s);
+        const double e = vo_bench::seconds(&AtlasScene::throughTheEngine, s);
+        plainTime += vo_bench::seconds(&AtlasScene::oneCall, s);
         engineTime += e;
         state.SetIterationTime(e);
     }

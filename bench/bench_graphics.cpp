@@ -9,6 +9,8 @@
 #include "KRenderer.h"
 #include "KWindow.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,11 +31,8 @@ struct Scene {
 
     bool open()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        window = KWindow::create(3);
-        if (!window || !window->openGameWindow(kWidth, kHeight, 32, true, "bench"))
+        window = vo_bench::openWindow(kWidth, kHeight, false);
+        if (!window)
             return false;
         std::vector<uint32_t> pixels(64 * 64);
         for (size_t i = 0; i < pixels.size(); i++)
@@ -41,12 +40,9 @@ struct Scene {
         if (!picture.createFromPixels(pixels.data(), 64, 64, false, true))
             return false;
         batch.reserveQuads(1024);
-        unsigned seed = 12345;
-        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        corners = vo_bench::randomQuadCorners(kQuads, kWidth, kHeight);
         for (int q = 0; q < kQuads; q++) {
-            const float x = static_cast<float>(next() % (kWidth - 32)), y = static_cast<float>(next() % (kHeight - 32));
-            const float quad[16] = {0, 0, 64, 0, 64, 64, 0, 64, x, y, x + 32, y, x + 32, y + 32, x, y + 32};
-            corners.insert(corners.end(), quad, quad + 16);
+            const float* quad = &corners[static_cast<size_t>(q) * 16];
             for (int i = 0; i < 4; i++)
                 vertices.push_back(KVertex{quad[8 + i * 2], quad[9 + i * 2], quad[i * 2] / 64, quad[i * 2 + 1] / 64,
                                            1, 1, 1, 1});
@@ -63,32 +59,12 @@ struct Scene {
         KRenderer::get()->finish();
     }
 
-    void oneCall()
-    {
-        KRenderer* r = KRenderer::get();
-        r->drawQuads(picture.prepareTexture(), 4, 5, true, 0, vertices.data(), kQuads, KView{});
-        r->finish();
-    }
+    void oneCall() { vo_bench::drawInOneCall(&picture, vertices); }
 };
 
 Scene* scene()
 {
-    static Scene* s = [] {
-        Scene* made = new Scene();
-        if (!made->open()) {
-            delete made;
-            return static_cast<Scene*>(nullptr);
-        }
-        return made;
-    }();
-    return s;
-}
-
-double seconds(void (Scene::*step)(), Scene* s)
-{
-    const auto start = std::chrono::steady_clock::now();
-    (s->*step)();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return vo_bench::openedOnce<Scene>();
 }
 
 }  // namespace
@@ -129,8 +105,8 @@ static void BM_BatchOverOneCall(benchmark::State& state)
     }
     double batchedTotal = 0, plainTotal = 0;
     for (auto _ : state) {
-        const double b = seconds(&Scene::batched, s);
-        const double p = seconds(&Scene::oneCall, s);
+        const double b = vo_bench::seconds(&Scene::batched, s);
+        const double p = vo_bench::seconds(&Scene::oneCall, s);
         batchedTotal += b;
         plainTotal += p;
         state.SetIterationTime(b);

@@ -22,6 +22,8 @@
 #include "KRenderer.h"
 #include "VoTexture.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,17 +45,8 @@ struct EngineScope {
     ~EngineScope() { theEngine = previous; }
 };
 
-void writeFile(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::filesystem::path tempFolder(const char* tag)
-{
-    std::random_device rd;
-    return std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(rd()));
-}
+using vo_bench::tempFolder;
+using vo_bench::writeFile;
 
 // The records of one element: a picture, a size, a three-key x track, a
 // looping alpha track, a parent every tenth element.
@@ -181,16 +174,10 @@ BENCHMARK(BM_SceneFileRead200)->Unit(benchmark::kMillisecond);
 // scene, against the same 1,000 quads given to the renderer in one call.
 static void BM_SceneRender1000Pictures(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    KHarness::get().enabled = true;
-    KHarness::get().windowAtGameSize = true;
-    KWindow* window = KWindow::current();
+    KWindow* window = vo_bench::openWindow(640, 480, true);
     if (!window) {
-        window = KWindow::create(3);
-        if (!window || !window->openGameWindow(640, 480, 32, true, "bench")) {
-            state.SkipWithError("no OpenGL window");
-            return;
-        }
+        state.SkipWithError("no OpenGL window");
+        return;
     }
     buildSinCosTables();
     setScreen(640, 480);
@@ -199,13 +186,12 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
     KImage::encodePng(rgba.data(), 32, 32, png);
     writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
     std::string text;
-    unsigned seed = 12345;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    vo_bench::SeededRandom random;
     for (int i = 0; i < 1100; i++) {
         char rec[256];
         const bool isText = i >= 1000;
         std::snprintf(rec, sizeof rec, "O e%d\n%sW 32\nH 32\nX 1\nK 0 %u\nY 1\nK 0 %u\nR 1\nK 0 1\nS 1\nK 0 1\n%s", i,
-                      isText ? "" : "I pic.png\n", next() % 600 + 20, next() % 440 + 20,
+                      isText ? "" : "I pic.png\n", random.next() % 600 + 20, random.next() % 440 + 20,
                       isText ? "G 0 0 255 255 255 0 0 0 0 1\n" : "");
         text += rec;
     }
@@ -265,10 +251,7 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
             s->draw(1, nullptr, true);
             KRenderer::get()->finish();
             const auto t1 = std::chrono::steady_clock::now();
-            if (tex && tex->picture)
-                KRenderer::get()->drawQuads(tex->picture->prepareTexture(), 4, 5, true, 0, vertices.data(),
-                                            static_cast<int>(vertices.size() / 4), KView{});
-            KRenderer::get()->finish();
+            vo_bench::drawInOneCall(tex ? tex->picture : nullptr, vertices);
             const auto t2 = std::chrono::steady_clock::now();
             sceneTime += std::chrono::duration<double>(t1 - t0).count();
             plainTime += std::chrono::duration<double>(t2 - t1).count();

@@ -12,6 +12,8 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,11 +70,8 @@ struct TextScene {
 
     bool open()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KHarness::get().enabled = true;
-        KHarness::get().windowAtGameSize = true;
-        window = KWindow::create(3);
-        if (!window || !window->openGameWindow(kWidth, kHeight, 32, true, "bench"))
+        window = vo_bench::openWindow(kWidth, kHeight, false);
+        if (!window)
             return false;
         engine = new VoEngine();
         KTrueText::setEncoding(KTextCodec::kUtf8);
