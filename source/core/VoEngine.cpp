@@ -76,9 +76,10 @@ VoEngine::~VoEngine()
     shuttingDown = true;
     contents.deleteAll();
     generatedContents.deleteAll();
-    // A content still waiting for the switch goes too.
+    // A content still waiting for the switch goes too (the preloaded one on
+    // its way back is deleted once, below).
     if (VoContent* waiting = loadedContent.exchange(nullptr))
-        if (waiting != next)
+        if (waiting != next && waiting != preloaded)
             delete waiting;
     if (next && next != current && next != preloaded)
         delete next;
@@ -154,17 +155,27 @@ void VoEngine::update()
     if (!current)
         return;
     takeLoadedContent();
+    // A loader that ended without a content to switch to has no switch point
+    // that would join it; its record must not block the next load.
+    if (loader && !next && !loaderBusy.load(std::memory_order_acquire))
+        joinLoaderThread();
     if (next && current->transitionState == 2) {
-        next->transitionState = 2;
-        if (current != preloaded)
-            delete current;
+        // The new content goes on with the switch and its fade-in.
+        VoContent* old = current;
         current = next;
         next = nullptr;
+        current->transitionState = 2;
+        // A popped content is current again: no longer the preloaded one.
+        if (current == preloaded)
+            preloaded = nullptr;
+        // A pushed-away content stays alive as the preloaded one.
+        if (old != preloaded)
+            delete old;
+        switchStandIn(true);
     }
     KCriticalSectionLock hold(*frameLock);
-    if (loading && current->activeScene && current->activeScene->script)
-        if (VoScriptVariable* v = current->activeScene->script->findVariable("#e_content_loading_percentage"))
-            v->value->setNumber(loadingPercent);
+    if (loading)
+        publishLoadingPercent();
     if (!active || !game)
         return;
     pollInput();
@@ -172,6 +183,7 @@ void VoEngine::update()
     current->update();
     tickCount += current->tickCounter - before;
     current->draw();
+    switchStandIn(false);
 }
 
 VoContentInfo* VoEngine::findContentInfo(const char* name)

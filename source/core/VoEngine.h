@@ -72,8 +72,9 @@ public:
     bool quit = false;
     bool deleteOnQuit = false;
     bool shuttingDown = false;
-    float loadingPercent = 0;
-    bool loading = false;
+    // Written by the loader thread while the main thread publishes them.
+    std::atomic<float> loadingPercent{0};
+    std::atomic<bool> loading{false};
     bool fullscreenApplied = false;
     int logLevel = 0;
     LogCallback logCallback = nullptr;
@@ -113,12 +114,21 @@ public:
     void pushContent(const char* name);
     // Starts the one loader thread on name; refused (logged) while one runs.
     bool startLoaderThread(const char* name);
+    // False (logged) while a loader runs or a loaded content waits.
+    bool loaderAvailable(const char* name);
     void joinLoaderThread();
     // The loader's body (also run on the main thread by "goto").
     void loadContent(const char* name);
     // Hands a finished content over to the main thread, which takes it at
     // the start of its next frame.
     void takeLoadedContent();
+    // "#e_content_loading_percentage" of the running content's active scene
+    // becomes the loading percentage.
+    void publishLoadingPercent();
+    // Stands in for the switch point of a transition until transitions
+    // exist: the frame after a hand-over ends at the switch point
+    // (swappedIn false); a content just swapped in takes its start scene.
+    void switchStandIn(bool swappedIn);
     // Applies the display options every content tick.
     void applyDisplaySettings();
 

@@ -52,21 +52,37 @@ void VoEngine::pushContent(const char* name)
 {
     if (!checkContent(name))
         return;
-    if (loaderBusy.load(std::memory_order_acquire)) {
-        log("ERROR: A content is already loading; \"%s\" is not started", name);
+    // Pushing the running content builds nothing and keeps nothing to come
+    // back to: its scripts hear at the next frame that it is ready.
+    if (current && intern(name) == current->name) {
+        loadedRaise.store(true, std::memory_order_release);
         return;
     }
+    // The slot is not touched while a loader may read it.
+    if (!loaderAvailable(name))
+        return;
     preloaded = current;
-    startLoaderThread(name);
+    // A refused start keeps nothing to come back to.
+    if (!startLoaderThread(name))
+        preloaded = nullptr;
+}
+
+bool VoEngine::loaderAvailable(const char* name)
+{
+    // One loader record: a second request while one runs would overwrite it,
+    // and one while a loaded content waits for its switch would lose that
+    // content (and let the loader read the current content as it is swapped).
+    if (!loaderBusy.load(std::memory_order_acquire) && !loader && !next &&
+        !loadedContent.load(std::memory_order_acquire))
+        return true;
+    log("ERROR: A content is already loading; \"%s\" is not started", name ? name : "");
+    return false;
 }
 
 bool VoEngine::startLoaderThread(const char* name)
 {
-    // One loader record: a second request while one runs would overwrite it.
-    if (loaderBusy.load(std::memory_order_acquire) || loader) {
-        log("ERROR: A content is already loading; \"%s\" is not started", name ? name : "");
+    if (!loaderAvailable(name))
         return false;
-    }
     loaderName = intern(name);
     if (!loaderContext && KWindow::current())
         loaderContext = KGLContext::createShared();
@@ -95,10 +111,24 @@ void VoEngine::takeLoadedContent()
 {
     // Read by the main thread only: the raise and the new content arrive
     // together, so "content_loaded" can never be lost in a signal reset.
+    VoContent* c = loadedContent.exchange(nullptr, std::memory_order_acq_rel);
+    if (c) {
+        next = c;
+        // The last value (100) is published before the scripts hear of the
+        // new content; while loading is set a frame may never see it.
+        publishLoadingPercent();
+    }
     if (loadedRaise.exchange(false, std::memory_order_acq_rel))
         raiseContentLoaded(current);
-    if (VoContent* c = loadedContent.exchange(nullptr, std::memory_order_acq_rel))
-        next = c;
+}
+
+void VoEngine::publishLoadingPercent()
+{
+    VoScene* scene = current ? current->activeScene : nullptr;
+    if (!scene || !scene->script)
+        return;
+    if (VoScriptVariable* v = scene->script->findVariable("#e_content_loading_percentage"))
+        v->value->setNumber(loadingPercent.load(std::memory_order_relaxed));
 }
 
 void VoEngine::loadContent(const char* text)
@@ -118,11 +148,10 @@ void VoEngine::loadContent(const char* text)
         return;
     }
     if (preloaded && preloaded->name == name) {
-        // The pushed content comes back; its profile list is read again with
-        // the profiles.
-        VoContent* back = preloaded;
-        preloaded = nullptr;
-        loadedContent.store(back, std::memory_order_release);
+        // The pushed content comes back; the swap (main thread) empties the
+        // preloaded slot, so this thread writes no engine field. Its profile
+        // list is read again with the profiles.
+        loadedContent.store(preloaded, std::memory_order_release);
         loadedRaise.store(true, std::memory_order_release);
         return;
     }
@@ -132,6 +161,30 @@ void VoEngine::loadContent(const char* text)
     loading = false;
     loadedContent.store(built, std::memory_order_release);
     loadedRaise.store(true, std::memory_order_release);
+}
+
+// STAND-IN until scene transitions exist (remove it with them): no fade
+// reaches its switch point yet, so the frame in which a loaded content was
+// handed over ends as a switch point would: state 2 and the loader joined;
+// the next frame swaps. The content swapped in then does at once what the
+// switch step would do in its first tick: its start scene (game.cfg
+// "startup") when it has no main scene yet, one single tick, and no fade-in.
+void VoEngine::switchStandIn(bool swappedIn)
+{
+    if (!current)
+        return;
+    if (!swappedIn) {
+        if (next && current->transitionState == 0) {
+            current->transitionState = 2;
+            joinLoaderThread();
+        }
+        return;
+    }
+    joinLoaderThread();
+    if (!current->mainScene)
+        current->gotoScene(nullptr);
+    current->singleTick = true;
+    current->transitionState = 0;
 }
 
 void VoEngine::applyDisplaySettings()
