@@ -3,6 +3,7 @@
 
 #include "KResourceArchive.h"
 
+#include "KPathParts.h"
 #include "KSystem.h"
 
 #include <algorithm>
@@ -81,13 +82,9 @@ bool findLoose(const std::string& path, std::string* actual, struct stat* st)
         current = ".";
         rest = path;
     }
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('/', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        start = end + 1;
+    KPathParts parts(rest);
+    std::string part;
+    while (parts.next(&part)) {
         if (part.empty())
             continue;
         const std::string joined = current == "/" ? "/" + part : current + "/" + part;
@@ -148,14 +145,10 @@ KResourceArchive::~KResourceArchive()
 std::string kNormaliseEntryName(const std::string& name)
 {
     std::vector<std::string> parts;
-    size_t start = 0;
     const std::string s = slashes(name.c_str());
-    while (start <= s.size()) {
-        size_t end = s.find('/', start);
-        if (end == std::string::npos)
-            end = s.size();
-        std::string part = s.substr(start, end - start);
-        start = end + 1;
+    KPathParts walk(s);
+    std::string part;
+    while (walk.next(&part)) {
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {

@@ -3,6 +3,7 @@
 #include "KSystem.h"
 
 #include "KHarness.h"
+#include "KPathParts.h"
 
 #include <SDL.h>
 
@@ -374,13 +375,9 @@ bool KSystem::resolveDataPathForWriting(const char* gamePath, std::string* out)
     const PathBase base = classifyDataPath(path, &rest);
     // Walk the folders: a ".." that would leave the base refuses the write.
     int depth = 0;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('/', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        start = end + 1;
+    KPathParts parts(rest);
+    std::string part;
+    while (parts.next(&part)) {
         if (part == "..") {
             if (base == PathBase::kKept || --depth < 0) {
                 log("System: refused to write outside the data folder: '%s'", gamePath);
