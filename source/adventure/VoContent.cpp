@@ -4,6 +4,7 @@
 #include "VoContent.h"
 
 #include "KCursor.h"
+#include "KGraphic.h"
 
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
@@ -43,7 +44,27 @@ void installSceneServices()
     };
     VoSceneServices::addBusy = [](VoContent* c) { c->busyCount++; };
     VoSceneServices::isBusy = [](VoContent* c) { return c->busy; };
-    VoSceneServices::transitionTarget = [](VoContent*) -> VoScene* { return nullptr; };
+    VoSceneServices::transitionTarget = [](VoContent* c) -> VoScene* { return c ? c->targetScene : nullptr; };
+    VoSceneServices::contentElement = [](VoContent* c, int which) -> NSceneElement* {
+        if (!c)
+            return nullptr;
+        switch (which) {
+        case VoSceneServices::kHovered: return c->slots.hoveredElement;
+        case VoSceneServices::kClicked: return c->slots.clickedElement;
+        case VoSceneServices::kDragged: return c->slots.dragElement;
+        case VoSceneServices::kPressed: return c->pressedElement;
+        default: return nullptr;
+        }
+    };
+    VoSceneServices::pointer = [](VoContent* c, float* x, float* y) {
+        if (!c)
+            return false;
+        *x = c->pointer.x;
+        *y = c->pointer.y;
+        return true;
+    };
+    VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
+    VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
 }
 }  // namespace
 
@@ -69,6 +90,8 @@ VoContent::~VoContent()
         else
             mainScene->releaseResources();
     }
+    delete renderTarget;
+    renderTarget = nullptr;
     if (systemScenesOpen)
         closeSystemScenes();
     for (KCursor*& c : cursors) {

@@ -3,12 +3,15 @@
 // execution state that references read, and the per-profile variables.
 #pragma once
 
+#include "KVector2.h"
 #include "NArray.h"
 #include "NProducer.h"
 #include "NValue.h"
 #include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
+class KGraphic;
+class NSceneElement;
 class VoConfiguration;
 class VoEngine;
 class VoInventoryItem;
@@ -72,6 +75,36 @@ public:
     void updateScenes();
     void draw();
     bool isPaused() const;
+    // The steps of one tick (VoContentTick.cpp, VoContentInput.cpp); those
+    // of transitions, zoom zones, the HUD and music keep their names and do
+    // what their parts have built so far.
+    void updateTransition();
+    void updateZoomZones();
+    void updateElements();
+    void updateElementsLate();
+    void handleInput();
+    void handleDrag();
+    void handleEscape();
+    bool handleHudInput();
+    void handleOverclick();
+    void handleMissClick();
+    void updateHudTimers();
+    void updateInventoryScroll();
+    void updatePointerLights();
+    void updateSound();
+    // The top zoom zone (last upper, else last lower); null without one.
+    VoScene* topZoomZone() const;
+    // A blocking zoom zone whose open progress has reached 1.
+    bool isBlockingZoomZoneOpen() const;
+    // The first of look, pick, item, use target and hovered element, else
+    // the goto target.
+    NSceneElement* getPointerTarget() const;
+    // Drawing (VoContentDraw.cpp): the pointer layer and the tooltip.
+    void drawPointer();
+    // The pointer, light and tooltip elements, the root signals and
+    // functions the tick raises and calls, and the game.cfg values the tick
+    // and drawing read, found once at start.
+    void bindContentElements();
 
     // Points every recorded "#&" slot at the variable of its name in the
     // table of profile (table 0 when none is selected; a number outside
@@ -115,6 +148,7 @@ public:
     VoConfiguration* sceneList = nullptr;
     // Transition state: 2 is the switch point of a fade.
     int transitionState = 0;
+    VoScene* targetScene = nullptr;  // where the transition is heading
     float fadeAlpha = 1;
     bool blocked = false;
     int32_t transitionBusy = 0;
@@ -131,6 +165,91 @@ public:
     NValue* inventorySceneCell = nullptr;
     NValue* profileIndexCell = nullptr;
     VoScriptFunction* forcedFullscreenFunction = nullptr;
+
+    // ---- input, pointer, tooltip and drawing state ----
+    // Per-tick input slots, cleared by handleInput (the pressed element and
+    // its press data are kept across ticks).
+    struct InputSlots {
+        NSceneElement* lookTarget = nullptr;
+        NSceneElement* lookClick = nullptr;
+        NSceneElement* pickTarget = nullptr;
+        NSceneElement* pickClick = nullptr;
+        NSceneElement* itemTarget = nullptr;
+        NSceneElement* itemClick = nullptr;
+        VoInventoryItem* itemUsed = nullptr;
+        NSceneElement* useTarget = nullptr;
+        NSceneElement* useClick = nullptr;
+        bool useHandled = false;
+        NSceneElement* gotoTarget = nullptr;
+        NSceneElement* gotoClick = nullptr;
+        NSceneElement* dragElement = nullptr;
+        NSceneElement* dragStartElement = nullptr;
+        NSceneElement* releasedElement = nullptr;
+        NSceneElement* shortPressElement = nullptr;
+        NSceneElement* hoveredElement = nullptr;
+        NSceneElement* clickedElement = nullptr;
+        NSceneElement* enteredElement = nullptr;
+        NSceneElement* leftElement = nullptr;
+    };
+    InputSlots slots;
+    NSceneElement* lastHoveredElement = nullptr;
+    NSceneElement* pressedElement = nullptr;
+    float pressX = 0, pressY = 0, grabX = 0, grabY = 0;
+    int32_t pressTicks = 0;
+    bool pressMoved = false, dragStarted = false;
+    KVector2 pointer{};
+    NValue* pointerXCell = nullptr;
+    NValue* pointerYCell = nullptr;
+    bool clicked = false;
+    bool missClickPending = false;
+    VoInventoryItem* heldItem = nullptr;
+    VoInventoryItem* clickableItem = nullptr;
+    VoInventoryItem* hoveredItem = nullptr;
+    NSceneElement* takenElement = nullptr;
+    int32_t overclickWindow = 0, overclickCount = 0, overclickPause = 0;
+    NValue* overclickLimitCell = nullptr;
+    int32_t overclickSettings[2] = {20, 2000};  // window and pause, in ticks
+    float overclickLimitY = 1300;
+    // Root signals raised every tick and root functions of the input.
+    VoScriptSignal* waitingSignal = nullptr;
+    VoScriptSignal* idleSignal = nullptr;
+    VoScriptSignal* alwaysSignal = nullptr;
+    const char* dummyClickName = nullptr;  // interned "dummy_click"
+    VoScriptFunction* genericClickFunction = nullptr;
+    VoScriptFunction* invalidUseFunction = nullptr;
+    VoScriptFunction* hoverItemFunction = nullptr;
+    // Pointer: the "pointers" sheet, "pointer_%.2d", "pointer_light_%.2d".
+    NSceneElement* pointerSheet = nullptr;
+    NSceneElement* pointerElements[16] = {};
+    NSceneElement* pointerLights[16] = {};
+    int32_t currentPointer = 0;
+    int32_t lightIndex = -1;
+    int32_t lightCounter = 0;
+    int32_t lightTimeout = 0;
+    NValue* pointersDisabledCell = nullptr;
+    // Tooltip: the "images" plane pieces and the text shown.
+    NSceneElement* tooltipBack = nullptr;
+    NSceneElement* tooltipLeft = nullptr;
+    NSceneElement* tooltipRight = nullptr;
+    char tooltipText[259] = {};
+    bool tooltipShown = false;
+    int32_t tooltipAge = 0;
+    int32_t tooltipFade = 0;
+    // Drawing: the dimming picture, the main scene cached under a fully
+    // open blocking zoom zone, and the game.cfg values drawing reads.
+    KGraphic* dimmingPicture = nullptr;
+    KGraphic* renderTarget = nullptr;  // owned
+    VoScene* cachedScene = nullptr;
+    VoScene* transitionScene() const;
+    NValue* transitionSceneCell = nullptr;
+    struct DrawSettings {
+        float elementOffsetX = 5, elementOffsetY = 5, upscale = 0.3f;
+        float tooltipOffsetX = 40, tooltipOffsetY = 20, planeHeight = 22;
+        float plane[4] = {1, 1, 1, 1};
+        float text[3] = {0.78f, 0.67f, 0.54f};
+        int32_t tooltipFont = 0;
+    };
+    DrawSettings drawSettings;
 
     // Script storage.
     NProducer<NValue> values;

@@ -1,28 +1,316 @@
-// The content's drawing, layer by layer: the main scene, the HUD, the
-// scenes above it, and last the fade.
+// The content's drawing, back to front: the main scene (a cross-fade for a
+// linked transition), the HUD, "over_hud", "system_messages", then the
+// pointer layer (taken element, pointer or system cursor with its light,
+// tooltip) and last the fade.
 
 #include "VoContent.h"
 
+#include "KCursor.h"
+#include "KGraphic.h"
+#include "KTrueText.h"
+#include "KWindow.h"
+#include "NSceneElement.h"
+#include "NTextParse.h"
+#include "VoEngine.h"
 #include "VoGame.h"
+#include "VoInventoryItem.h"
+#include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneServices.h"
+#include "VoScript.h"
+#include "VoTexture.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 bool isSet(const NValue* cell)
 {
     return cell && cell->isNumber() && cell->number != 0;
 }
+
+// Opaque black behind everything and the view back at the screen.
+void resetView()
+{
+    if (KWindow* w = KWindow::current()) {
+        w->setBackgroundColour(0, 0, 0, 1);
+        w->setViewTransform(0, 0, 0, 1, 0);
+    }
+}
+
+// The pointer number an element asks for, or fallback when it has none.
+int ownPointer(const NSceneElement* e, int fallback)
+{
+    return e->cursorIndex == 255 ? fallback : static_cast<int8_t>(e->cursorIndex);
+}
+
+// One rectangle (x1, y1)-(x2, y2) of a source rectangle of a picture,
+// tinted (r, g, b) with alpha, through the shared batch.
+void drawRect(VoRenderable* what, const float src[4], float x1, float y1, float x2, float y2, const float tint[4])
+{
+    VoTexture* texture = what ? what->getTexture() : nullptr;
+    if (!texture || !texture->picture || !theEngine || tint[3] <= 0)
+        return;
+    float corners[16] = {src[0], src[1], src[2], src[1], src[2], src[3], src[0], src[3],
+                         x1,     y1,     x2,     y1,     x2,     y2,     x1,     y2};
+    theEngine->beginBatch(texture, 0);
+    texture->picture->setTint(tint[0], tint[1], tint[2], tint[3]);
+    texture->drawBatched(corners);
+    texture->picture->setTint(1, 1, 1, 1);
+}
 }  // namespace
 
 void VoContent::draw()
 {
-    if (mainScene)
-        mainScene->draw(1, nullptr, true);
-    // Zoom zones, the held item, the pointer and the tooltip draw here with
-    // their parts.
+    resetView();
+    if (mainScene) {
+        const bool linked = targetScene && targetScene == mainScene->fadeToScene && targetScene != mainScene;
+        if (linked && transitionState != 0) {
+            targetScene->draw(1, nullptr, true);
+            mainScene->draw(fadeAlpha, nullptr, true);
+        } else {
+            // Under a fully open blocking zoom zone the main scene is drawn
+            // from its cached render target (renderTarget, cachedScene),
+            // rendered again only when the main scene changed or a scene
+            // closed; that joins here with zoom zones.
+            mainScene->draw(1, nullptr, true);
+        }
+    }
+    // Lower zoom zones, each over its dimming rectangle, draw here.
     if (hudScene && mainScene && !isSet(mainScene->noHud))
-        hudScene->drawHud();
+        hudScene->draw(1, nullptr, true);
+    // Upper zoom zones draw here.
     if (overHudScene)
         overHudScene->draw(1, nullptr, true);
     if (systemMessagesScene)
         systemMessagesScene->draw(1, nullptr, true);
+    drawPointer();
+    engine->endBatch();
+
+    if (fadeAlpha >= 1)
+        return;
+    if (VoScene* t = transitionScene()) {
+        t->draw(1 - fadeAlpha, nullptr, true);
+        return;
+    }
+    const bool linked = mainScene && targetScene && targetScene == mainScene->fadeToScene;
+    if (linked && (transitionState == 1 || transitionState == 2))
+        return;
+    if (!dimmingPicture)
+        return;
+    resetView();
+    dimmingPicture->chooseBlendFactors(4, 5);
+    dimmingPicture->setTint(1, 1, 1, 1);
+    dimmingPicture->fillRectangle(0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight), 0, 0, 0,
+                                  1 - fadeAlpha);
+}
+
+namespace {
+// The tooltip text key of an element; set_tooltip gives elements one.
+const char* tooltipKeyOf(const NSceneElement*)
+{
+    return nullptr;
+}
+
+const char* localised(const char* key)
+{
+    if (!key)
+        return nullptr;
+    return VoSceneServices::localise ? VoSceneServices::localise(key) : key;
+}
+}  // namespace
+
+void VoContent::drawPointer()
+{
+    resetView();
+    // The punishment effect draws here while it is active.
+
+    // The pointer number and its alpha.
+    float a = 1;
+    int number = currentPointer;
+    const bool pausedNow = pausedCell && pausedCell->isNumber() && pausedCell->number >= 1;
+    if (!mainScene || isSet(mainScene->noPointer)) {
+        a = 0;
+    } else if (overclickPause >= 1 && !pausedNow) {
+        number = 14;
+    } else if (busy && transitionState == 0) {
+        number = 0;
+        a = 0.33f;
+    } else if (clickableItem) {
+        number = clickableItem->hoverPointer.isNumber() ? static_cast<int>(clickableItem->hoverPointer.number) : 0;
+    } else if (hoveredItem) {
+        number = hoveredItem->hoverPointer.isNumber() ? static_cast<int>(hoveredItem->hoverPointer.number) : 0;
+        a = 0.33f;
+    } else if (slots.lookTarget) {
+        number = ownPointer(slots.lookTarget, 1);
+    } else if (slots.pickTarget) {
+        number = ownPointer(slots.pickTarget, 4);
+    } else if (slots.useTarget) {
+        number = ownPointer(slots.useTarget, 5);
+    } else if (slots.gotoTarget) {
+        number = ownPointer(slots.gotoTarget, 0);
+    } else if ((heldItem || takenElement) && slots.itemTarget) {
+        number = ownPointer(slots.itemTarget, 5);
+    } else if (slots.dragElement) {
+        number = ownPointer(slots.dragElement, 0);
+    } else if (slots.hoveredElement) {
+        number = ownPointer(slots.hoveredElement, 0);
+    } else {
+        number = 0;
+    }
+    if (pointersDisabledCell && pointersDisabledCell->isNumber() && pointersDisabledCell->number == 1 &&
+        number != 2 && number != 3 && number != 6 && number != 7)
+        number = 0;
+    currentPointer = number;
+
+    const float ox = screenOffsetX, oy = screenOffsetY;
+    // The held item's icon and found parts draw here with inventory items.
+    if (!heldItem && takenElement && takenElement->content) {
+        // The "picked_" partner in a hidden-object scene joins here with
+        // hidden-object records.
+        float src[4];
+        takenElement->content->getSourceRect(roundToInt(takenElement->time), src, false);
+        const float hw = (src[2] - src[0]) * 0.5f, hh = (src[3] - src[1]) * 0.5f;
+        const float cx = pointer.x - ox + drawSettings.elementOffsetX;
+        const float cy = pointer.y - oy + drawSettings.elementOffsetY;
+        const float tint[4] = {1, 1, 1, a};
+        drawRect(takenElement->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
+    }
+
+    // The tooltip text of this frame.
+    const char* text = nullptr;
+    // A hovered bar item's "inventory_%s" text joins here with the bar.
+    NSceneElement* const keyed[] = {slots.lookTarget,  slots.pickTarget,     slots.itemTarget,
+                                    slots.useTarget,   slots.hoveredElement, slots.gotoTarget};
+    for (NSceneElement* e : keyed) {
+        if (!e)
+            continue;
+        const char* key = tooltipKeyOf(e);
+        if (key && *key && e->tooltipActive.isNumber() && roundToInt(e->tooltipActive.number) >= 1)
+            text = localised(key);
+        break;
+    }
+    if (!text) {
+        NSceneElement* portal = slots.gotoTarget ? slots.gotoTarget : slots.lookTarget;
+        if (portal && portal->portalScene)
+            text = localised(portal->name);
+    }
+
+    // The pointer picture.
+    if (theGame && theGame->optionInt(OPTION_HARDWARE_CURSOR) != 0) {
+        if (number >= 0 && number < 16) {
+            KCursor* c = cursors[number] ? cursors[number] : cursors[0];
+            if (c)
+                c->set();
+        }
+    } else if (pointerSheet && number >= 0 && number < 16) {
+        NSceneElement* shown = pointerElements[number];
+        VoRenderable* picture = nullptr;
+        float src[4] = {0, 0, 0, 0};
+        float w = 0, h = 0, px = 0.5f, py = 0.5f;
+        if (shown && shown->content && shown->content->getTexture()) {
+            picture = shown->content;
+            picture->getSourceRect(roundToInt(shown->time), src, false);
+            w = shown->baseWidth;
+            h = shown->baseHeight;
+            px = shown->world.cx;
+            py = shown->world.cy;
+        } else if (pointerSheet->content && pointerSheet->content->getGraphic()) {
+            picture = pointerSheet->content;
+            KGraphic* g = picture->getGraphic();
+            const float cw = g->pixelWidth() / 4, ch = g->pixelHeight() / 4;
+            src[0] = static_cast<float>(number % 4) * cw;
+            src[1] = static_cast<float>(number / 4) * ch;
+            src[2] = src[0] + cw;
+            src[3] = src[1] + ch;
+            w = pointerSheet->baseWidth;
+            h = pointerSheet->baseHeight;
+        }
+        if (lightIndex >= 0) {
+            NSceneElement* light = pointerLights[lightIndex];
+            int32_t cycle = 0;
+            const int32_t t = light ? roundToInt(light->time) : 0;
+            // Within its first cycle the light's frame replaces the pointer.
+            if (lightIndex == number && light && light->content &&
+                light->content->getCycleTime(t, &cycle) && cycle == t) {
+                picture = light->content;
+                picture->getSourceRect(t, src, false);
+                w = light->baseWidth;
+                h = light->baseHeight;
+                px = light->world.cx;
+                py = light->world.cy;
+            } else {
+                lightIndex = -1;
+            }
+        }
+        if (picture) {
+            const float x = pointer.x - w * px - ox, y = pointer.y - h * py - oy;
+            const float tint[4] = {1, 1, 1, a};
+            drawRect(picture, src, x, y, x + w, y + h, tint);
+        }
+    }
+
+    // The tooltip's state: a new text starts it again, none fades it out.
+    if (text && *text) {
+        if (!tooltipShown || std::strcmp(text, tooltipText) != 0) {
+            if (hoveredItem && hoverItemFunction && hoverItemFunction->body())
+                hoverItemFunction->call(true, nullptr);
+            tooltipAge = 0;
+            tooltipFade = 0;
+            std::strncpy(tooltipText, text, sizeof tooltipText - 1);
+            tooltipText[sizeof tooltipText - 1] = 0;
+            tooltipShown = true;
+        }
+    } else if (tooltipShown) {
+        tooltipFade = 25;
+        tooltipShown = false;
+    }
+    if (!tooltipShown && tooltipFade < 1)
+        return;
+    if (!tooltipText[0])
+        return;
+
+    KTrueText* font = engine->getFont(drawSettings.tooltipFont);
+    if (!font)
+        return;
+    const float scale = textScale > 0 ? textScale : 1;
+    const float tw = font->measure(tooltipText, 0) / scale;
+    const float fh = font->getHeight();
+    const float W = static_cast<float>(screenWidth), H = static_cast<float>(screenHeight);
+    const float x = std::min(pointer.x - ox + drawSettings.tooltipOffsetX, W - 2 * ox - tw - 16);
+    const float y = std::min(pointer.y - oy + drawSettings.tooltipOffsetY, H - oy - fh - 6);
+    const float ph = drawSettings.planeHeight;
+    const float t = (tooltipFade < 1 ? 1.0f : static_cast<float>(tooltipFade) * 0.04f) *
+                    std::min(static_cast<float>(tooltipAge) * 0.04f, 1.0f);
+    const float plane[4] = {drawSettings.plane[0], drawSettings.plane[1], drawSettings.plane[2],
+                            drawSettings.plane[3] * t};
+    struct Piece {
+        NSceneElement* element;
+        int side;  // -1 left, 0 middle, 1 right
+    };
+    const Piece pieces[] = {{tooltipLeft, -1}, {tooltipBack, 0}, {tooltipRight, 1}};
+    for (const Piece& p : pieces) {
+        if (!p.element || !p.element->content)
+            continue;
+        KGraphic* g = p.element->content->getGraphic();
+        if (!g)
+            continue;
+        const float pw = g->pixelWidth(), phh = g->pixelHeight();
+        const float src[4] = {1, 1, pw - 2, phh - 2};
+        float x1 = x - 2, x2 = x + tw + 6;
+        if (p.side < 0) {
+            x1 = x - 2 - pw;
+            x2 = x - 2;
+        } else if (p.side > 0) {
+            x1 = x + tw + 6;
+            x2 = x + tw + 6 + pw;
+        }
+        drawRect(p.element->content, src, x1, y - 5, x2, y + ph + 5, plane);
+    }
+    engine->endBatch();
+    // Typed out: max(length, 10) x age / 50 characters.
+    const int length = static_cast<int>(std::strlen(tooltipText));
+    const int typed = std::max(length, 10) * tooltipAge / 50;
+    const float fill[4] = {drawSettings.text[0], drawSettings.text[1], drawSettings.text[2], t};
+    engine->drawTextBox(font, tooltipText, -1, x, x + tw + 64, y, nullptr, fill, 0, 0, typed >= length ? -1 : typed);
 }

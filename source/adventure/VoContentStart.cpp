@@ -142,7 +142,10 @@ void VoContent::bindScriptVariables()
             var->value = &theGame->options[o.option];
             var->saved = 0;
         }
-        engine->fullscreenApplied = theGame->optionInt(OPTION_FULLSCREEN) != 0;
+        // The display mode belongs to the main thread: a content built by
+        // the loader (not yet current) leaves the applied mode alone.
+        if (engine->current == this)
+            engine->fullscreenApplied = theGame->optionInt(OPTION_FULLSCREEN) != 0;
     }
 
     activeSceneCell = cellOf(root, "##active_scene");
@@ -162,6 +165,7 @@ void VoContent::bindScriptVariables()
         std::snprintf(path, sizeof path, "cursors\\pointer_%.2d.cur", i);
         cursors[i] = KCursor::load(KSystem::resolveDataPath(path).c_str());
     }
+    bindContentElements();
 }
 
 void VoContent::bindTextVariables()

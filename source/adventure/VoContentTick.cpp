@@ -1,9 +1,11 @@
-// The content's frame: n fixed ticks, each in a fixed order (active scene and
-// busy flags, the five script passes, scene updates, input roll-over), and
-// the switch to a new main scene.
+// The content's frame: n fixed ticks, each in a fixed order (transition and
+// zoom zones, active scene and busy flags, input, the five script passes,
+// scene updates, pointer lights, sound, input roll-over), and the switch to
+// a new main scene.
 
 #include "VoContent.h"
 
+#include "NSceneElement.h"
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -51,18 +53,51 @@ void VoContent::updateOneTick()
 void VoContent::tick()
 {
     tickCounter++;
-    // Video time, the transition and zoom zones advance here with their parts.
+    // Video clips advance by 0.01 s here once videos play.
+    updateTransition();
+    updateZoomZones();
     updateActiveScene();
-    // Element sound targets and the pointer's input arrive with input handling.
+    updateElements();
+    handleInput();
     runScriptPass(&VoScript::tickAfterClosures);
     runScriptPass(&VoScript::tickSignals);
     runScriptPass(&VoScript::tickWaitClosures);
     runScriptPass(&VoScript::runTopBlock);
     runScriptPass(&VoScript::resetSignals);
+    handleMissClick();
+    updateHudTimers();
     updateScenes();
-    if (!engine->shuttingDown)
-        engine->applyDisplaySettings();
+    updateInventoryScroll();
+    updatePointerLights();
+    updateElementsLate();
+    updateSound();
+    clicked = false;
     engine->rollInput();
+    // Finished one-shot sounds are dropped here once sounds play.
+}
+
+// The transition's fade out, switch and fade in; it counts itself busy
+// through transitionState (updateActiveScene).
+void VoContent::updateTransition() {}
+
+// Zoom zones open and close here, each running animation one busy count.
+void VoContent::updateZoomZones() {}
+
+VoScene* VoContent::topZoomZone() const
+{
+    return nullptr;  // the upper, then the lower zoom-zone list
+}
+
+bool VoContent::isBlockingZoomZoneOpen() const
+{
+    return false;  // a zone at open progress 1 without "#non_blocking"
+}
+
+VoScene* VoContent::transitionScene() const
+{
+    if (!transitionSceneCell || transitionSceneCell->kind != NVALUE_SCENE)
+        return nullptr;
+    return transitionSceneCell->as<VoScene>();
 }
 
 void VoContent::updateActiveScene()
@@ -77,8 +112,10 @@ void VoContent::updateActiveScene()
         busyCount = 1;
         transitionBusy = 1;
     }
-    VoScene* next = mainScene;  // zoom zones come first once they exist
-    if (activeScene && activeScene != next && next) {
+    // Each zoom zone whose open or close animation runs adds one here.
+    VoScene* top = topZoomZone();
+    VoScene* next = top ? top : mainScene;
+    if (activeScene && next && activeScene != next) {
         if (!(next->nonBlocking && next->nonBlocking->isNumber() && next->nonBlocking->number == 1))
             activeScene->pauseVideos();
         next->resumeVideos();
@@ -90,10 +127,53 @@ void VoContent::updateActiveScene()
         else
             activeSceneCell->clear();
     }
-    if (rootScene) {
-        rootScene->raiseSignal(busy ? "waiting" : "idle");
-        rootScene->raiseSignal("always");
-    }
+    // Raised for this tick: the handlers of the passes below see them and
+    // the signal reset clears them.
+    if (VoScriptSignal* s = busy ? waitingSignal : idleSignal)
+        s->raised = 1;
+    if (alwaysSignal)
+        alwaysSignal->raised = 1;
+}
+
+namespace {
+// Every element of a scene, with the hud left out under a "#no_hud" main
+// scene; the same scenes in the same order for the early and late step.
+template <typename F>
+void forEachElementScene(VoContent* c, F f)
+{
+    VoScene* const before[] = {c->rootScene, c->mainScene};
+    for (VoScene* s : before)
+        if (s)
+            f(s);
+    // Each lower zoom zone comes here.
+    if (c->hudScene && !(c->mainScene && isSet(c->mainScene->noHud)))
+        f(c->hudScene);
+    if (c->inventoryScene)
+        f(c->inventoryScene);
+    // Each upper zoom zone comes here.
+    VoScene* const after[] = {c->overHudScene, c->systemMessagesScene, c->pointersScene};
+    for (VoScene* s : after)
+        if (s)
+            f(s);
+}
+}  // namespace
+
+void VoContent::updateElements()
+{
+    forEachElementScene(this, [](VoScene* s) {
+        for (NSceneElement* e : s->mainGroup.members)
+            if (e)
+                e->muteSound();
+    });
+}
+
+void VoContent::updateElementsLate()
+{
+    forEachElementScene(this, [](VoScene* s) {
+        for (NSceneElement* e : s->mainGroup.members)
+            if (e)
+                e->updateSoundVolume();
+    });
 }
 
 void VoContent::runScriptPass(ScriptPass pass)
@@ -119,18 +199,65 @@ void VoContent::updateScenes()
 {
     if (rootScene)
         rootScene->update();
-    if (!isPaused()) {
-        if (mainScene) {
-            if (mainScene->fadeToScene && mainScene->fadeToScene != mainScene)
-                mainScene->fadeToScene->update();
+    if (isPaused()) {
+        if (VoScene* top = topZoomZone())
+            top->update();
+    } else {
+        if (mainScene && !isBlockingZoomZoneOpen()) {
+            if (targetScene && targetScene == mainScene->fadeToScene && targetScene != mainScene)
+                targetScene->update();
             mainScene->update();
         }
+        // Every lower zoom zone updates here.
         if (hudScene && mainScene && !isSet(mainScene->noHud))
             hudScene->update();
+        // Every upper zoom zone updates here.
     }
     for (VoScene* s : {overHudScene, systemMessagesScene, pointersScene})
         if (s)
             s->update();
+    if (fadeAlpha < 1)
+        if (VoScene* t = transitionScene())
+            t->update();
+}
+
+void VoContent::updateHudTimers()
+{
+    if (!isPaused()) {
+        // With a main scene that shows the hud: the item fades (not in a
+        // hidden-object main scene), the picking animations and the message
+        // box advance with the HUD; the punishment effect follows the
+        // pointer and the content's particle effects advance with theirs.
+    }
+    // The tooltip fades by ticks, paused or not.
+    tooltipAge++;
+    if (tooltipFade > 0)
+        tooltipFade--;
+}
+
+// The bar scrolls toward its scroll index with the inventory bar.
+void VoContent::updateInventoryScroll() {}
+
+void VoContent::updatePointerLights()
+{
+    if (lightIndex >= 0 || lightTimeout <= 0)
+        return;
+    if (++lightCounter < lightTimeout)
+        return;
+    lightCounter = 0;
+    if (currentPointer >= 0 && currentPointer < 16 && pointerLights[currentPointer]) {
+        lightIndex = currentPointer;
+        pointerLights[currentPointer]->time = 0;
+    }
+}
+
+void VoContent::updateSound()
+{
+    if (engine->shuttingDown)
+        return;
+    engine->applyDisplaySettings();
+    // Voice volumes, the music factor, the music change and its fades and
+    // the ducking under voices join here with sounds.
 }
 
 void VoContent::setCurrentScene(VoScene* scene)

@@ -146,7 +146,7 @@ VoScriptCommandInfo gCommands[] = {
     {COMMAND_ORDINARY, "tmp_disable_all_actions", "c", commandNoEffect, 0, "tmp_disable_all_actions"},
     {COMMAND_ORDINARY, "enable_tmp_disabled_actions", "c", commandNoEffect, 0, "enable_tmp_disabled_actions"},
     {COMMAND_ORDINARY, "task_add", "te", commandNoEffect, 0, "task_add"},
-    {COMMAND_ON, "on", "aB", commandNoEffect, 0, "on"},
+    {COMMAND_ON, "on", "aB", commandOn, 0, "on"},
     {COMMAND_EVENT, "on_hint", "B", commandNoEffect, 0, "on_hint"},
     {COMMAND_EVENT, "on_look", "*B", commandNoEffect, 0, "on_look"},
     {COMMAND_EVENT, "on_pick", "*B", commandNoEffect, 0, "on_pick"},

@@ -15,6 +15,9 @@ void commandAdd(VoScript* script, VoScriptCommand* statement);
 void commandCall(VoScript* script, VoScriptCommand* statement);
 void commandPrint(VoScript* script, VoScriptCommand* statement);
 
+// Event handlers.
+void commandOn(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);

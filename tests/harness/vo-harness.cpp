@@ -34,6 +34,7 @@ struct Harness {
     long long frames = 0;
     long long remaining = 0;  // frames still to run for the current "run"
     bool ended = false;
+    bool releasePending = false;  // "click": the button goes up next tick
 };
 
 Harness harness;
@@ -133,6 +134,22 @@ const Command commands[] = {
      }},
     {"mouse-down", [](const Args&) -> long long { KInput::setButton(0, true); return 0; }},
     {"mouse-up", [](const Args&) -> long long { KInput::setButton(0, false); return 0; }},
+    // move X Y: the pointer to game units (X, Y); the window is opened at the
+    // drawing area's size, so they are also its pixels.
+    {"move", [](const Args& a) -> long long {
+         KInput::setMousePosition(static_cast<float>(std::atof(a.size() > 1 ? a[1].c_str() : "0")),
+                                  static_cast<float>(std::atof(a.size() > 2 ? a[2].c_str() : "0")));
+         return 0;
+     }},
+    // click X Y: move there, press in one tick, release in the next.
+    {"click", [](const Args& a) -> long long {
+         KInput::setMousePosition(static_cast<float>(std::atof(a.size() > 1 ? a[1].c_str() : "0")),
+                                  static_cast<float>(std::atof(a.size() > 2 ? a[2].c_str() : "0")));
+         KInput::setButton(0, true);
+         KHarness::get().forcedTicks = 1;
+         harness.releasePending = true;
+         return 1;
+     }},
     {"key", [](const Args& a) -> long long {
          const int index = a.size() > 1 ? findEngineKey(a[1].c_str()) : -1;
          if (index < 0) {
@@ -235,6 +252,13 @@ void frameHook(void*)
     harness.frames++;
     if (harness.remaining > 0 && --harness.remaining > 0)
         return;
+    if (harness.releasePending) {
+        harness.releasePending = false;
+        KInput::setButton(0, false);
+        KHarness::get().forcedTicks = 1;
+        harness.remaining = 1;
+        return;
+    }
     readCommands();
 }
 
