@@ -145,9 +145,6 @@ void VoContent::bindScriptVariables()
         // The display mode belongs to the main thread: a content built by
         // the loader (not yet current) leaves the applied mode alone.
         if (engine->current == this)
-            // The display mode belongs to the main thread: a content built by
-        // the loader (not yet current) leaves the applied mode alone.
-        if (engine->current == this)
             engine->fullscreenApplied = theGame->optionInt(OPTION_FULLSCREEN) != 0;
     }
 
