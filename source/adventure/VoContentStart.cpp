@@ -14,8 +14,10 @@
 #include "VoScene.h"
 #include "VoScript.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,57 @@ NValue* cellOf(VoScript* script, const char* name)
     VoScriptVariable* v = script ? script->findVariable(name) : nullptr;
     return v ? v->value : nullptr;
 }
+
+// A set of interned names by pointer (open addressing, linear probing): the
+// duplicate check asks it once per variable instead of scanning every
+// element or function each time.
+class InternedNameSet {
+public:
+    void reset(int expected)
+    {
+        size_t size = 16;
+        while (size < static_cast<size_t>(expected) * 2)
+            size *= 2;
+        slots.assign(size, nullptr);
+    }
+    void insert(const char* name)
+    {
+        if (!name)
+            return;
+        for (size_t i = slotOf(name);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == name)
+                return;
+            if (!slots[i]) {
+                slots[i] = name;
+                return;
+            }
+        }
+    }
+    bool has(const char* name) const
+    {
+        if (!name)
+            return false;
+        for (size_t i = slotOf(name);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == name)
+                return true;
+            if (!slots[i])
+                return false;
+        }
+    }
+
+private:
+    size_t slotOf(const char* name) const
+    {
+        // Interned texts are byte-aligned: mix the whole address.
+        uint64_t h = reinterpret_cast<uintptr_t>(name);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return static_cast<size_t>(h) & (slots.size() - 1);
+    }
+
+    std::vector<const char*> slots;
+};
 
 }  // namespace
 
@@ -185,16 +238,27 @@ void VoContent::checkDuplicateNames()
     for (VoScene* scene : scenes)
         if (scene->script)
             scene->script->runInitBlocks();
+    // One pass over each scene's elements and functions, then one probe per
+    // variable: names are interned, so pointers compare.
+    InternedNameSet elementNames, functionNames;
     for (VoScene* scene : scenes) {
         VoScript* script = scene->script;
         if (!script)
             continue;
+        elementNames.reset(scene->mainGroup.members.count);
+        for (NSceneElement* e : scene->mainGroup.members)
+            if (e)
+                elementNames.insert(e->name);
+        functionNames.reset(script->functions.count);
+        for (VoScriptFunction* f : script->functions)
+            if (f)
+                functionNames.insert(f->name);
         for (VoScriptVariable* var : script->variables) {
             if (!var || !var->name)
                 continue;
-            if (scene->findElementInterned(var->name))
+            if (elementNames.has(var->name))
                 engine->log("DUPLICATE VARIABLE/ELEMENT NAME: %s:%s", scene->name, var->name);
-            if (script->functions.find(var->name))
+            if (functionNames.has(var->name))
                 engine->log("DUPLICATE VARIABLE/FUNCTION NAME: %s:%s", scene->name, var->name);
         }
     }
