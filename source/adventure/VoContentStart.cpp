@@ -145,18 +145,15 @@ void VoContent::findSystemScenes()
 void VoContent::initScenes()
 {
     const float n = scenes.count > 0 ? static_cast<float>(scenes.count) : 1.0f;
-    // Each scene is set up right after its files are read, while its
-    // elements are still in the cache: a second pass over every scene found
-    // them all evicted by the later scenes. A scene's init reaches only its
-    // own script and elements: which scene goes first changes nothing.
     for (VoScene* scene : scenes) {
         if (scene->script)
             scene->script->loadSceneScripts();
         engine->loadingPercent += 32.0f / n;
         scene->load();
         engine->loadingPercent += 16.0f / n;
-        scene->init();
     }
+    for (VoScene* scene : scenes)
+        scene->init();
 }
 
 void VoContent::bindScriptVariables()
