@@ -140,10 +140,10 @@ void NSceneElement::drawPicture(float drawAlpha)
     if (a < 0.001f)
         return;
     static const char* animateFramesName = nullptr;
-    static VoEngine* internedBy = nullptr;
-    if (internedBy != theEngine && theEngine) {
+    static uint32_t internedBy = 0;
+    if (theEngine && internedBy != theEngine->serial) {
         animateFramesName = theEngine->intern("animate_frames");
-        internedBy = theEngine;
+        internedBy = theEngine->serial;
     }
     const NValue* animate = findPropertyInterned(animateFramesName);
     const int frameTime = animate && animate->isNumber() && animate->number < 0 ? 0 : roundToInt(time);

@@ -19,7 +19,7 @@
 
 namespace {
 VoConfiguration* loadedTemplates = nullptr;
-VoEngine* templatesEngine = nullptr;
+uint32_t templatesEngine = 0;  // the serial of the engine the table belongs to
 
 template <typename T>
 VoScene* make(VoContent* content)
@@ -58,15 +58,15 @@ const ClassRow kTemplateClasses[] = {
 void VoSceneFactory::reset()
 {
     loadedTemplates = nullptr;
-    templatesEngine = nullptr;
+    templatesEngine = 0;
 }
 
 VoConfiguration* VoSceneFactory::templates()
 {
     // One table per engine: a restart builds a new engine and resources.
-    if (templatesEngine != theEngine) {
+    if (!theEngine || templatesEngine != theEngine->serial) {
         loadedTemplates = nullptr;
-        templatesEngine = theEngine;
+        templatesEngine = theEngine ? theEngine->serial : 0;
         if (theEngine && theEngine->resources)
             loadedTemplates = theEngine->resources->getConfiguration("data/templates.cfg", true);
     }

@@ -43,7 +43,11 @@ struct AtlasFormat {
 const AtlasFormat kAtlasFormats[] = {{"dds", 0}, {"pvrt", 1}, {"png", 2}, {"pkm", 3}, {"tga", 4}};
 }  // namespace
 
-VoEngine::VoEngine()
+namespace {
+uint32_t nextSerial = 1;
+}
+
+VoEngine::VoEngine() : serial(nextSerial++)
 {
     theEngine = this;
     logCallback = defaultCallback;

@@ -7,6 +7,7 @@
 #include "VoStringTable.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 class VoGame;
@@ -65,6 +66,10 @@ public:
     // A callback every new engine installs at construction (the harness's),
     // so that it survives restarts.
     static void setDefaultLogCallback(LogCallback callback, void* user);
+
+    // Tells engines apart even when a new one lands at a freed one's
+    // address (a restart): caches of interned names or resources key on it.
+    const uint32_t serial;
 
     VoGame* game = nullptr;
     bool loaded = false;
