@@ -251,6 +251,10 @@ public:
     };
     DrawSettings drawSettings;
 
+    // Common script files (constant paths) found missing while this content
+    // loads its scenes' scripts.
+    NArray<const char*> missingSharedScripts;
+
     // Script storage.
     NProducer<NValue> values;
     VoProfileVariables profileTables[kProfileTables];

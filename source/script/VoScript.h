@@ -82,6 +82,9 @@ public:
     // The scene's files into the top block: common_pre, the common scripts
     // of its kinds, its own "%s/%s.script", common_post.
     void loadSceneScripts();
+    // One of the common files every scene loads (a constant path); a file
+    // missing once is not looked for again in this content.
+    void loadSharedFile(const char* constantPath, const char* name);
     // A whole file parsed into block; false (and no report) when unreadable.
     bool loadFile(const char* path, VoScriptBlock* block, const char* name);
     // With front set each top-level statement goes to the block's front.

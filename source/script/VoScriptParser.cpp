@@ -145,14 +145,26 @@ void VoScript::loadSceneScripts()
 {
     if (!scene)
         return;
-    loadFile("data/scripts/common_pre.script", &topBlock, "common_pre");
+    loadSharedFile("data/scripts/common_pre.script", "common_pre");
     for (const SceneScriptFile& file : kKindFiles)
         if (file.applies(*scene))
-            loadFile(file.path, &topBlock, file.name);
+            loadSharedFile(file.path, file.name);
     char path[1100];
     std::snprintf(path, sizeof(path), "%s/%s.script", scene->folder ? scene->folder : "", scene->name ? scene->name : "");
     loadFile(path, &topBlock, scene->name);
-    loadFile("data/scripts/common_post.script", &topBlock, "common_post");
+    loadSharedFile("data/scripts/common_post.script", "common_post");
+}
+
+void VoScript::loadSharedFile(const char* constantPath, const char* name)
+{
+    // Every scene of a content asks for the same few common files; one that
+    // is missing is looked for once per content, not once per scene.
+    if (content)
+        for (const char* missing : content->missingSharedScripts)
+            if (missing == constantPath)
+                return;
+    if (!loadFile(constantPath, &topBlock, name) && content)
+        content->missingSharedScripts.append(constantPath);
 }
 
 bool VoScript::loadFile(const char* path, VoScriptBlock* block, const char* name)
