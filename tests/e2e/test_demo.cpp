@@ -1,0 +1,48 @@
+// The demo game as the run command plays it: its packed data.pak, both splash
+// pictures, then the hall with its lantern and key drawn from the scene file.
+
+#include "HarnessRun.h"
+#include "KImage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+uint32_t pixel(const KImage& image, int x, int y)
+{
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+int green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+}  // namespace
+
+TEST(Demo, PlaysFromItsArchiveIntoTheHall)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-state");
+    const std::string s = state + "/";
+    // Two splash pictures of four seconds each, then the first room.
+    HarnessResult r = runHarness(demo, state,
+                                 "run 200\nshot " + s + "splash.png\nrun 605\ntick 1\nscene\nshot " + s + "hall.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("scene hall")) << r.text();
+    EXPECT_TRUE(r.find("plog: Resource: cannot").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+
+    KImage splash, hall;
+    ASSERT_TRUE(KImage::loadFile((s + "splash.png").c_str(), splash));
+    ASSERT_TRUE(KImage::loadFile((s + "hall.png").c_str(), hall));
+    ASSERT_EQ(hall.width, 1024);
+    ASSERT_EQ(hall.height, 768);
+    // The splash's lantern glows in the middle of a dark sky.
+    EXPECT_GT(red(pixel(splash, 512, 330)), 200);
+    EXPECT_LT(blue(pixel(splash, 20, 20)), 80);
+    // The hall's lantern glass, the gold key on the floor, the moonlit window.
+    const uint32_t lantern = pixel(hall, 200, 210);
+    EXPECT_GT(red(lantern), 200);
+    EXPECT_GT(green(lantern), 150);
+    const uint32_t key = pixel(hall, 340, 640);
+    EXPECT_GT(red(key), 180);
+    EXPECT_LT(blue(key), 120);
+    EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
+}
