@@ -517,11 +517,14 @@ std::shared_ptr<KResourceArchive> kOpenZipArchive(const char* path, int fd, int6
     unzFile uf = archive->openReader();
     if (!uf)
         return nullptr;
-    char name[1024];
+    // Room for the longest name a zip can hold (16-bit length) and its NUL:
+    // minizip leaves a name that fills the buffer unterminated.
+    std::vector<char> nameBuffer(65536);
+    char* name = nameBuffer.data();
     int r = unzGoToFirstFile(uf);
     for (; r == UNZ_OK; r = unzGoToNextFile(uf)) {
         unz_file_info64 info;
-        if ((r = unzGetCurrentFileInfo64(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0)) != UNZ_OK)
+        if ((r = unzGetCurrentFileInfo64(uf, &info, name, nameBuffer.size(), nullptr, 0, nullptr, 0)) != UNZ_OK)
             break;
         const size_t len = std::strlen(name);
         if (len == 0 || name[len - 1] == '/' || name[len - 1] == '\\')

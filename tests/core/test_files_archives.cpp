@@ -351,3 +351,16 @@ TEST_F(FileLayerTest, ZipWithBytesBeforeItStillReads)
     EXPECT_EQ(readWhole("data/b.txt"), "bee");
     EXPECT_EQ(readWhole("data/c.txt"), text);
 }
+
+TEST_F(FileLayerTest, ZipEntryNamesLongerThanAKilobyteReadWhole)
+{
+    // Names up to the zip's own limit: a name is never cut, nor read past
+    // its end (the reader once had room for 1,023 characters).
+    const std::string longName = "data/" + std::string(1500, 'n') + ".txt";
+    const std::string fitting = "data/" + std::string(1018, 'f');  // exactly 1,023 characters
+    ASSERT_TRUE(writeZip(at("long.pak"), {{longName, "long"}, {fitting, "fits"}, {"data/short.txt", "short"}}, nullptr));
+    ASSERT_EQ(KResourceStore::mountArchive(at("long.pak").c_str(), nullptr), K_RES_OK);
+    EXPECT_EQ(readWhole(longName.c_str()), "long");
+    EXPECT_EQ(readWhole(fitting.c_str()), "fits");
+    EXPECT_EQ(readWhole("data/short.txt"), "short");
+}
