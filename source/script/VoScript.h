@@ -175,6 +175,8 @@ private:
     NValue* rootVariableValue(NValue** cache, const char* name);
 
     int includeDepth = 0;
+    // Blocks open around the one being parsed (includes inside them count on).
+    int blockDepth = 0;
     // Above 0 while the block of a dropped line is parsed: that line has had
     // its report (or is silent), its contents give none.
     int droppedDepth = 0;

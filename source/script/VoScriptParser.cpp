@@ -30,6 +30,10 @@ enum ParseEnd {
 // Without a content there is no include cache; nested includes are then
 // bounded here so that a file including itself cannot exhaust the stack.
 constexpr int kIncludeDepthMax = 32;
+// Blocks nest by recursion here and in every pass that walks them (link,
+// declaration, runs, clones); deeper blocks are skipped so that bad data
+// cannot exhaust the stack.
+constexpr int kBlockDepthMax = 64;
 
 bool isToken(const char* token, char c)
 {
@@ -59,6 +63,25 @@ void skipLine(NBraceTokenizer& tokens)
 {
     while (tokens.next() && tokens.current) {
     }
+}
+
+// Reads past a block whose "{" was just read, nested blocks too, without
+// recursing; false when the text ends first.
+bool skipBlock(NBraceTokenizer& tokens)
+{
+    int open = 1;
+    while (tokens.next()) {
+        const char* token = tokens.current;
+        if (!token || !token[0])
+            continue;
+        if (token[0] == ';')
+            skipLine(tokens);
+        else if (isToken(token, '{'))
+            open++;
+        else if (isToken(token, '}') && --open == 0)
+            return true;
+    }
+    return false;
 }
 
 struct SceneScriptFile {
@@ -259,6 +282,12 @@ int VoScript::parseParameters(NBraceTokenizer& tokens, VoScriptCommand* statemen
             return PARSE_END_OF_LINE;
         }
         if (isToken(token, '{')) {
+            if (blockDepth >= kBlockDepthMax) {
+                parseError("Blocks nested too deeply", name, tokens.lines.lineCount);
+                if (!skipBlock(tokens))
+                    return PARSE_END_OF_TEXT;
+                continue;
+            }
             int slot = -1;
             for (int k = at; k < count && slot < 0; k++)
                 if (isBlockLetter(signature[k]))
@@ -266,7 +295,9 @@ int VoScript::parseParameters(NBraceTokenizer& tokens, VoScriptCommand* statemen
             VoScriptBlock* nestedBlock = newBlock(slot >= 0 && signature[slot] == 'B');
             if (!statement)
                 droppedDepth++;
+            blockDepth++;
             const int end = parseBlock(tokens, nestedBlock, name, true, false);
+            blockDepth--;
             if (!statement)
                 droppedDepth--;
             if (slot >= 0) {

@@ -252,3 +252,23 @@ TEST_F(ScriptRunFixture, FunctionDeclarations)
     EXPECT_EQ(script->findFunction("@t1.later")->owningTask, t);
     EXPECT_TRUE(script->findFunction("undeclared")->definedValue.isNone());
 }
+
+TEST_F(ScriptRunFixture, RunawayBlockNestingIsCutNotFollowed)
+{
+    // Far deeper than any script nests: parsing (and every pass after it)
+    // would recurse once per level.
+    const int levels = 100000;
+    std::string text = "init {\n set #n 0\n";
+    for (int i = 0; i < levels; i++)
+        text += "if 1 = 1 {\nadd #n 1\n";
+    for (int i = 0; i < levels; i++)
+        text += "}\n";
+    text += "set #after 1\n}\n";
+    load(text.c_str());
+    // The outer levels are kept and run, the statement after them too.
+    EXPECT_GT(num("#n"), 10);
+    EXPECT_LT(num("#n"), levels);
+    EXPECT_EQ(num("#after"), 1);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Blocks nested too deeply"), std::string::npos);
+}
