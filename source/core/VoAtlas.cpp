@@ -13,6 +13,7 @@
 #include "VoResourceManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -156,7 +157,10 @@ void VoAtlas::readRegion(const char* key, const char* value)
     // Sizes and margins that no packer writes: the region would map the
     // page backwards or by nothing.
     if (box[0] < 0 || box[1] < 0 || box[2] <= 0 || box[3] <= 0 || margins[0] < 0 || margins[1] < 0 ||
-        margins[2] < 0 || margins[3] < 0) {
+        margins[2] < 0 || margins[3] < 0 ||
+        static_cast<long long>(box[2]) + margins[0] + margins[2] > INT_MAX ||
+        static_cast<long long>(box[3]) + margins[1] + margins[3] > INT_MAX) {
+        // The last two: a full size past the int range (numbers saturate).
         KSystem::log("Resource: atlas %s has a bad region %s", name ? name : "", key);
         return;
     }

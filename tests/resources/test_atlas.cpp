@@ -154,6 +154,8 @@ TEST_F(AtlasTest, OddNumbersAndBadLines)
           "short=1,2,3,4\n"          // a missing page reads as 0
           "nosize=1,2\n"             // no size: not a region
           "negative=1,2,3,4,1:-1,0,0,0\n"
+          "wide=0,0,2147483647,4,1:1,0,0,0\n"      // full size past the int range
+          "tall=0,0,4,99999999999,1:0,9,0,9\n"     // saturated, then past it
           "format=webp\n");
     VoAtlasTextureInfo* blank = region("blank");
     ASSERT_NE(blank, nullptr);
@@ -166,6 +168,10 @@ TEST_F(AtlasTest, OddNumbersAndBadLines)
     EXPECT_EQ(region("negative"), nullptr);
     EXPECT_EQ(logCount("bad region nosize"), 1);
     EXPECT_EQ(logCount("bad region negative"), 1);
+    EXPECT_EQ(region("wide"), nullptr);
+    EXPECT_EQ(region("tall"), nullptr);
+    EXPECT_EQ(logCount("bad region wide"), 1);
+    EXPECT_EQ(logCount("bad region tall"), 1);
     EXPECT_EQ(logCount("unknown page format webp"), 1);
     EXPECT_STREQ(VoAtlas::formatExtension(atlas->pageFormats[0]), "") << "a page that is never found";
 }
