@@ -91,7 +91,17 @@ bool VoGameInfo::load()
     VoGameInfo parsed;
     const bool ok = parsed.parse(file.data, static_cast<size_t>(file.size));
     // A broken description keeps every default.
-    if (ok)
-        *this = parsed;
-    return ok;
+    if (!ok)
+        return false;
+    // Screen sizes the window could not have fall back to the defaults.
+    const VoGameInfo defaults;
+    auto sane = [](float v) { return v >= 1.0f && v <= 16384.0f; };
+    if (!sane(parsed.screenWidth))
+        parsed.screenWidth = defaults.screenWidth;
+    if (!sane(parsed.screenHeight))
+        parsed.screenHeight = defaults.screenHeight;
+    if (!sane(parsed.wideScreenWidth))
+        parsed.wideScreenWidth = defaults.wideScreenWidth;
+    *this = parsed;
+    return true;
 }

@@ -66,6 +66,9 @@ TEST_F(Options, DescriptionGivesTheDrawingArea)
         {"<Game><WideScreen>yes</WideScreen></Game>", "desktop 1920 1080\n", "drawing area 2560x1536"},
         // On a 4:3 desktop it falls back to the normal width.
         {"<Game><WideScreen>yes</WideScreen></Game>", "desktop 1024 768\n", "drawing area 2048x1536"},
+        // Sizes no window can have fall back to the defaults.
+        {"<Game><ScreenWidth>1e20</ScreenWidth><ScreenHeight>-5</ScreenHeight><WideScreen>0</WideScreen></Game>",
+         "", "drawing area 2048x1536"},
         // A broken description keeps every default.
         {"<Game><ScreenWidth>800</Game>", "desktop 1920 1080\n", "drawing area 2560x1536"},
     };
