@@ -317,6 +317,9 @@ void VoScene::openResources()
     if (resourcesOpen)
         return;
     const bool runtime = runtimeLoading() && !isPointersScene();
+    // Marked open first: two system scenes that fade to each other would
+    // otherwise open one another without end.
+    resourcesOpen = true;
     VoScriptVariable* fadeTo = script ? script->findVariable("#e_fade_to_scene") : nullptr;
     if (fadeTo && fadeTo->value && fadeTo->value->kind == NVALUE_SCENE) {
         VoScene* s = fadeTo->value->as<VoScene>();
@@ -325,7 +328,6 @@ void VoScene::openResources()
             fadeToScene = s;
         }
     }
-    resourcesOpen = true;
     if (!runtime)
         for (NSceneElement* e : mainGroup.members)
             e->loadResources();

@@ -366,3 +366,22 @@ TEST_F(SceneFactoryTest, MissingTemplatesAreAnEmptyTable)
 }
 
 }  // namespace
+
+TEST_F(SceneObjectTest, SystemScenesThatFadeToEachOtherOpenOnce)
+{
+    writeSolidPng("data/s/red.png", 4, 4, {255, 0, 0, 255});
+    VoScene* a = loadScene("menu", picture("a", "red.png", 10, 10, 4, 4));
+    VoScene* b = loadScene("options", "O b\n");
+    a->system = b->system = 1;
+    a->script->findVariable("#e_fade_to_scene")->value->setPointer(NVALUE_SCENE, b);
+    b->script->findVariable("#e_fade_to_scene")->value->setPointer(NVALUE_SCENE, a);
+    VoTexture* t = engine->resources->getTexture("data/s/red.png", true);
+    a->openResources();
+    EXPECT_TRUE(a->resourcesOpen);
+    EXPECT_TRUE(b->resourcesOpen);
+    EXPECT_EQ(t->referenceCount, 1);
+    a->releaseResources();
+    EXPECT_FALSE(a->resourcesOpen);
+    EXPECT_FALSE(b->resourcesOpen);
+    EXPECT_EQ(t->referenceCount, 0);
+}
