@@ -368,20 +368,26 @@ void VoScript::resetSignals()
 
 void VoScript::flushAfterClosures()
 {
-    while (afterClosures.count > 0) {
-        int best = -1;
-        for (int i = afterClosures.count - 1; i >= 0; i--) {
-            VoScriptClosure* c = afterClosures[i];
-            if (c && (best < 0 || c->countdown < afterClosures[best]->countdown))
-                best = i;
+    // Two rounds: what was pending when the flush began, then once what those
+    // runs queued. A closure that queues another "after" each time it runs (an
+    // idle loop) would otherwise keep the flush going for ever; what the second
+    // round queues stays pending.
+    for (int round = 0; round < 2 && afterClosures.count > 0; round++) {
+        NArray<VoScriptClosure*> batch;
+        batch.setGrowBy(afterClosures.count > 0 ? afterClosures.count : 1);
+        for (VoScriptClosure* c : afterClosures)
+            if (c)
+                batch.append(c);
+        afterClosures.count = 0;
+        while (batch.count > 0) {
+            int best = -1;
+            for (int i = batch.count - 1; i >= 0; i--)
+                if (best < 0 || batch[i]->countdown < batch[best]->countdown)
+                    best = i;
+            VoScriptClosure* closure = batch.swapRemove(best);
+            closure->run();
+            delete closure;
         }
-        if (best < 0) {
-            afterClosures.count = 0;  // only empty entries were left
-            break;
-        }
-        VoScriptClosure* closure = afterClosures.swapRemove(best);
-        closure->run();
-        delete closure;
     }
 }
 

@@ -86,6 +86,17 @@ TEST_F(ScriptRunFixture, LeavingASceneFlushesItsAfterClosuresShortestFirst)
     EXPECT_EQ(script->waitClosures.count, 1);  // wait-closures stay
 }
 
+TEST_F(ScriptRunFixture, FlushingAnIdleLoopStops)
+{
+    // Each run queues the next one: the flush runs what was pending and, once,
+    // what that queued, then leaves the rest pending.
+    load("fun &idle {\n add #runs 1\n after 1 {\n  call &idle\n }\n}\ninit {\n call &idle\n}");
+    EXPECT_EQ(num("#runs"), 1);
+    script->flushAfterClosures();
+    EXPECT_EQ(num("#runs"), 3);
+    EXPECT_EQ(script->afterClosures.count, 1);
+}
+
 TEST_F(ScriptRunFixture, ACompletedTaskWaitsForItsPendingClosure)
 {
     load("task t1 $door {\n on !go {\n  complete\n  after 0.5 { set #done 1 }\n }\n}");
