@@ -11,5 +11,10 @@ void buildSinCosTables();
 
 inline int angleToIndex(float degrees)
 {
-    return static_cast<int>(static_cast<int64_t>(degrees * 182.04445f) & 0xFFFF);
+    const float steps = degrees * 182.04445f;
+    // Angles no float-to-integer conversion can hold (NaN, infinities,
+    // beyond 2^62 steps) turn to 0 rather than to an undefined value.
+    if (!(steps > -4.6e18f && steps < 4.6e18f))
+        return 0;
+    return static_cast<int>(static_cast<int64_t>(steps) & 0xFFFF);
 }

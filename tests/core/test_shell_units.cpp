@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(SinCosTables, QuarterTurnsAndAngleIndices)
 {
     buildSinCosTables();
@@ -17,7 +19,9 @@ TEST(SinCosTables, QuarterTurnsAndAngleIndices)
         float degrees;
         int index;
     };
-    const Case cases[] = {{0, 0}, {90, 16384}, {-90, 49152}, {180, 32768}, {360, 0}, {450, 16384}};
+    const Case cases[] = {{0, 0},     {90, 16384},       {-90, 49152},      {180, 32768},
+                          {360, 0},   {450, 16384},      {NAN, 0},          {INFINITY, 0},
+                          {-INFINITY, 0}, {1e30f, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(angleToIndex(c.degrees), c.index) << c.degrees;
 }
