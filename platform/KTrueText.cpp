@@ -58,7 +58,9 @@ KBatch* textBatch()
     }();
     return batch;
 }
-KBatch* existingBatch = nullptr;  // set once textBatch has run
+// Set once textBatch has run; read by the loading thread when it frees a
+// font's pages.
+std::atomic<KBatch*> existingBatch{nullptr};
 
 std::mutex collectedMutex;
 std::vector<uint32_t> collected;  // sorted, unique
@@ -442,8 +444,9 @@ void KTrueText::setPage(int index, KGraphic* picture)
     }
     if (static_cast<int>(pages.size()) <= index)
         pages.resize(static_cast<size_t>(index) + 1, nullptr);
-    if (existingBatch && pages[index] && existingBatch->picture() == pages[index])
-        existingBatch->beginWithPicture(nullptr);
+    KBatch* batch = existingBatch.load();
+    if (batch && pages[index] && batch->picture() == pages[index])
+        batch->beginWithPicture(nullptr);
     delete pages[index];
     pages[index] = picture;
     if (!picture)
@@ -645,16 +648,16 @@ bool KTrueText::readyToDraw(const char* text)
 
 void KTrueText::endRun()
 {
-    if (groupDepth == 0 && existingBatch)
-        existingBatch->flushBatch();
+    if (KBatch* batch = existingBatch.load(); groupDepth == 0 && batch)
+        batch->flushBatch();
 }
 
 void KTrueText::beginGroup() { groupDepth++; }
 
 void KTrueText::endGroup()
 {
-    if (groupDepth > 0 && --groupDepth == 0 && existingBatch)
-        existingBatch->flushBatch();
+    if (KBatch* batch = existingBatch.load(); groupDepth > 0 && --groupDepth == 0 && batch)
+        batch->flushBatch();
 }
 
 // Glyph quads of one line from pen position (x, y); with a mapping the layout
