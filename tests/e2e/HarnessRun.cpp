@@ -2,6 +2,8 @@
 
 #include "HarnessRun.h"
 
+#include "KImage.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,31 @@ std::string readFile(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+void writeSmallGame(const std::string& data, const std::string& contentList)
+{
+    writeFile(data + "/game.xml",
+              "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
+              "<HDResolution>0</HDResolution></Game>");
+    writeFile(data + "/data/content.cfg", contentList);
+}
+
+std::string solidPng(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 8 * 8; i++)
+        rgba.insert(rgba.end(), {r, g, b, 255});
+    std::vector<uint8_t> png;
+    KImage::encodePng(rgba.data(), 8, 8, png);
+    return std::string(png.begin(), png.end());
+}
+
+std::string sceneElement(const std::string& name, const std::string& picture, int w, int h, int x, int y, int z)
+{
+    return "O " + name + "\nI " + picture + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) +
+           "\nX 1\nK " + std::to_string(x) + "\nY 1\nK " + std::to_string(y) + "\nZ 1\nK " + std::to_string(z) +
+           "\nR 1\nK 1\nS 1\nK 1\nB 1\nK 1\n";
 }
 
 namespace {

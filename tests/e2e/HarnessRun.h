@@ -2,6 +2,7 @@
 // collects its output lines. Shared by the end-to-end tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct HarnessResult {
 std::string makeTempFolder(const std::string& name);
 void writeFile(const std::string& path, const std::string& text);
 std::string readFile(const std::string& path);
+
+// A 64 x 48 game (no wide screen, no HD set) in data: "game.xml" and a
+// content list, so one pixel of a frame grab is one game unit.
+void writeSmallGame(const std::string& data, const std::string& contentList = "main=main\n");
+// An 8 x 8 PNG of one colour.
+std::string solidPng(uint8_t r, uint8_t g, uint8_t b);
+// Scene-file records of a picture element at (x, y), depth z, full scale
+// and alpha.
+std::string sceneElement(const std::string& name, const std::string& picture, int w, int h, int x, int y, int z);
 
 // Runs the harness to the end of the scenario.
 HarnessResult runHarness(const std::string& data, const std::string& state, const std::string& scenario,

@@ -2,6 +2,7 @@
 // list's kinds, the root variables, duplicate names and the no-main stop.
 
 #include "HarnessRun.h"
+#include "KImage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ struct Content : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
-        writeFile(data + "/data/content.cfg", "main=main\n");
+        writeSmallGame(data);
         writeFile(data + "/data/game.cfg", "startup=street\n");
         writeFile(data + "/data/main/scenes.cfg",
                   "data/main/common/hud/hud=\n"
@@ -111,26 +109,7 @@ TEST_F(Content, RootFunctionsRunAtStartupResumeAndCleanup)
     EXPECT_EQ(logs[2], "log: cleaned");
 }
 
-#include "KImage.h"
 
-namespace {
-std::string solidPng(uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < 8 * 8; i++)
-        rgba.insert(rgba.end(), {r, g, b, 255});
-    std::vector<uint8_t> png;
-    KImage::encodePng(rgba.data(), 8, 8, png);
-    return std::string(png.begin(), png.end());
-}
-
-std::string element(const std::string& name, const std::string& picture, int w, int h, int x, int y, int z)
-{
-    return "O " + name + "\nI " + picture + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) +
-           "\nX 1\nK " + std::to_string(x) + "\nY 1\nK " + std::to_string(y) + "\nZ 1\nK " + std::to_string(z) +
-           "\nR 1\nK 1\nS 1\nK 1\nB 1\nK 1\n";
-}
-}  // namespace
 
 TEST_F(Content, PausingWithAPausedMenuDimsTheLastFrame)
 {
@@ -139,10 +118,10 @@ TEST_F(Content, PausingWithAPausedMenuDimsTheLastFrame)
               "data/main/data/scenes/street/street=\n");
     const std::string street = data + "/data/main/data/scenes/street/";
     writeFile(street + "red.png", solidPng(255, 0, 0));
-    writeFile(street + "street.scene", element("BACKGROUND", "red.png", 64, 48, 32, 24, 100));
+    writeFile(street + "street.scene", sceneElement("BACKGROUND", "red.png", 64, 48, 32, 24, 100));
     const std::string images = data + "/data/main/common/images/";
     writeFile(images + "white.png", solidPng(255, 255, 255));
-    writeFile(images + "images.scene", element("white", "white.png", 8, 8, -100, -100, 0));
+    writeFile(images + "images.scene", sceneElement("white", "white.png", 8, 8, -100, -100, 0));
     writeFile(data + "/data/main/common/paused_menu/paused_menu.scene", "");
 
     const std::string s = state + "/";

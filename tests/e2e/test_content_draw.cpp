@@ -9,23 +9,6 @@
 
 namespace {
 
-std::string solidPng(uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < 8 * 8; i++)
-        rgba.insert(rgba.end(), {r, g, b, 255});
-    std::vector<uint8_t> png;
-    KImage::encodePng(rgba.data(), 8, 8, png);
-    return std::string(png.begin(), png.end());
-}
-
-std::string element(const std::string& name, const std::string& picture, int w, int h, int x, int y)
-{
-    return "O " + name + "\nI " + picture + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) +
-           "\nX 1\nK " + std::to_string(x) + "\nY 1\nK " + std::to_string(y) +
-           "\nZ 1\nK 100\nR 1\nK 1\nS 1\nK 1\nB 1\nK 1\n";
-}
-
 struct Rgb {
     int r, g, b;
 };
@@ -36,10 +19,7 @@ struct ContentDraw : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
-        writeFile(data + "/data/content.cfg", "main=main\n");
+        writeSmallGame(data);
         writeFile(data + "/data/game.cfg", "startup=street\n");
         writeFile(data + "/data/main/scenes.cfg",
                   "data/main/common/hud/hud=\ndata/main/common/over_hud/over_hud=\n"
@@ -60,13 +40,13 @@ struct ContentDraw : ::testing::Test {
             const std::string dir = data + "/data/main/" + l.folder + "/";
             const std::string name = std::string(l.folder).substr(std::string(l.folder).rfind('/') + 1);
             writeFile(dir + l.picture, solidPng(l.colour.r, l.colour.g, l.colour.b));
-            writeFile(dir + name + ".scene", element(name == "street" ? "BACKGROUND" : "layer", l.picture, l.w,
-                                                     l.h, l.x, l.y));
+            writeFile(dir + name + ".scene", sceneElement(name == "street" ? "BACKGROUND" : "layer", l.picture,
+                                                          l.w, l.h, l.x, l.y, 100));
         }
         const std::string pointers = data + "/data/main/common/pointers/";
         writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
         writeFile(pointers + "magenta.png", solidPng(255, 0, 255));
-        writeFile(pointers + "pointers.scene", element("pointers", "yellow.png", 8, 8, -50, -50));
+        writeFile(pointers + "pointers.scene", sceneElement("pointers", "yellow.png", 8, 8, -50, -50, 100));
     }
 
     // The frame after a few ticks with the pointer at (x, y).
@@ -135,8 +115,8 @@ TEST_F(ContentDraw, PointerOverEveryLayer)
     const std::string pointers = data + "/data/main/common/pointers/pointers.scene";
     for (const auto& c : cases) {
         writeFile(data + "/data/main/data/scenes/street/street.script", c.street);
-        writeFile(pointers, element("pointers", "yellow.png", 8, 8, -50, -50) +
-                                (c.ownElement ? element("pointer_00", "magenta.png", 6, 6, -50, -50) : ""));
+        writeFile(pointers, sceneElement("pointers", "yellow.png", 8, 8, -50, -50, 100) +
+                                (c.ownElement ? sceneElement("pointer_00", "magenta.png", 6, 6, -50, -50, 100) : ""));
         KImage image = frame(35, 25);
         EXPECT_TRUE(near(at(image, 35, 25), c.colour)) << c.what;
         // The pointer's picture is centred on the pointer: 8 (or 6) wide.

@@ -18,10 +18,7 @@ struct ContentSwitch : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
-        writeFile(data + "/data/content.cfg", "main=main\nother=other\n");
+        writeSmallGame(data, "main=main\nother=other\n");
         writeFile(data + "/data/game.cfg", "startup=street\n");
         writeFile(data + "/data/main/scenes.cfg", "data/main/data/scenes/street/street=\n");
         writeFile(data + "/data/other/scenes.cfg", "data/other/data/scenes/street/street=\n");

@@ -17,10 +17,7 @@ struct ContentTick : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
-        writeFile(data + "/data/content.cfg", "main=main\n");
+        writeSmallGame(data);
         writeFile(data + "/data/game.cfg", "startup=street\n");
         writeFile(data + "/data/main/scenes.cfg",
                   "data/main/common/hud/hud=\ndata/main/data/scenes/street/street=\n");

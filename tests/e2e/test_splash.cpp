@@ -16,10 +16,7 @@ struct Splash : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
-        writeFile(data + "/data/content.cfg", "main=main\n");
+        writeSmallGame(data);
     }
 
     void picture(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
