@@ -3,11 +3,17 @@
 
 #include "NTextParse.h"
 
+#include "KRandomSource.h"
 #include "NTokenReader.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
+
+float randomFloat()
+{
+    return static_cast<float>(KRandomSource::next32()) * 2.3283064365386963e-10f;
+}
 
 namespace {
 

@@ -13,6 +13,9 @@ int parseInt(const char* text);
 float parseFloat(const char* text);
 // Halves away from zero; NaN gives 0 and values beyond the int range clamp.
 int roundToInt(float x);
+// The platform's next 32-bit draw as the nearest float times 2^-32: 0 to 1,
+// the largest draws giving exactly 1.0. Any thread.
+float randomFloat();
 
 // "a [b] [: c [d]]", each value times scale, into out[0..3]: start range
 // out0..out1 and end range out2..out3. No token leaves out unchanged.
