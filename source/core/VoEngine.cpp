@@ -3,6 +3,8 @@
 
 #include "VoEngine.h"
 
+#include "KSound.h"
+
 #include "KSystem.h"
 #include "KThread.h"
 #include "KTrueText.h"
@@ -96,6 +98,8 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    // The next engine's first sound opens the device again.
+    KSound::shutDownAudio();
     if (game)
         game->releaseBuffers();
 }

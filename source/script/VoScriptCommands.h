@@ -7,6 +7,7 @@
 
 struct NValue;
 struct VoScriptBlock;
+class VoSound;
 
 // Control flow and arithmetic.
 void commandIf(VoScript* script, VoScriptCommand* statement);
@@ -14,6 +15,19 @@ void commandSet(VoScript* script, VoScriptCommand* statement);
 void commandAdd(VoScript* script, VoScriptCommand* statement);
 void commandCall(VoScript* script, VoScriptCommand* statement);
 void commandPrint(VoScript* script, VoScriptCommand* statement);
+
+// Sounds and music.
+void commandSound(VoScript* script, VoScriptCommand* statement);
+void commandHoverSound(VoScript* script, VoScriptCommand* statement);
+void commandMusic(VoScript* script, VoScriptCommand* statement);
+void commandPauseAllVoice(VoScript* script, VoScriptCommand* statement);
+void commandPauseSounds(VoScript* script, VoScriptCommand* statement);
+void commandAmbientalSounds(VoScript* script, VoScriptCommand* statement);
+// The sound a value holds, or null for any other value.
+VoSound* asSound(const NValue* v);
+// A random index below count from the script random source; with two or
+// more it is never last. -1 for no variants.
+int pickVariantIndex(int count, int last);
 
 // Event handlers.
 void commandOn(VoScript* script, VoScriptCommand* statement);
