@@ -75,13 +75,21 @@ bool decodeWav(const void* bytes, size_t size, std::vector<float>& out)
     if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length))
         return false;
     SDL_AudioStream* conv = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, KSoundMixer::kRate);
-    bool ok = conv && SDL_AudioStreamPut(conv, pcm, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(conv) == 0;
+    const int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+    // The resampler keeps back its last frames at a flush: silence after
+    // the data pushes them out, and the result is cut to the true length.
+    std::vector<Uint8> padding(static_cast<size_t>(KSoundMixer::kFlushPadding * std::max(frameBytes, 1)), spec.silence);
+    bool ok = conv && frameBytes > 0 && SDL_AudioStreamPut(conv, pcm, static_cast<int>(length)) == 0 &&
+              SDL_AudioStreamPut(conv, padding.data(), static_cast<int>(padding.size())) == 0 &&
+              SDL_AudioStreamFlush(conv) == 0;
     if (ok) {
         const int available = SDL_AudioStreamAvailable(conv);
         out.assign(static_cast<size_t>(available) / sizeof(float), 0.0f);
         const int got = available > 0 ? SDL_AudioStreamGet(conv, out.data(), available) : 0;
         ok = got >= 0;
-        out.resize(static_cast<size_t>(std::max(got, 0)) / sizeof(float) / 2 * 2);
+        const size_t frames = static_cast<size_t>(length / static_cast<Uint32>(frameBytes));
+        const size_t expected = static_cast<size_t>(static_cast<uint64_t>(frames) * KSoundMixer::kRate / spec.freq);
+        out.resize(std::min(static_cast<size_t>(std::max(got, 0)) / sizeof(float) / 2, expected) * 2);
     }
     if (conv)
         SDL_FreeAudioStream(conv);
@@ -118,6 +126,7 @@ bool openStream(KSoundSource* s, KResourceHandle* handle)
         return false;
     }
     s->channels = info->channels;
+    s->rate = static_cast<int>(info->rate);
     s->converter = SDL_NewAudioStream(AUDIO_F32SYS, std::min(s->channels, 2), static_cast<int>(info->rate),
                                       AUDIO_F32SYS, 2, KSoundMixer::kRate);
     if (!s->converter) {
@@ -264,6 +273,8 @@ void KSound::startStream(bool loop, bool randomStart)
         m.removeVoices(source);
         source->loop = loop;
         source->ringRead = source->ringFill = 0;
+        source->inFrames = source->outFrames = 0;
+        source->flushed = false;
         source->decoderEnded = source->damaged;
         SDL_AudioStreamClear(source->converter);
         ogg_int64_t at = 0;

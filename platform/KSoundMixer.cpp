@@ -231,7 +231,17 @@ void KSoundMixer::refillStream(KSoundSource* s)
         if (available > 0) {
             const int want = static_cast<int>(std::min<size_t>(std::min<size_t>(available, cap - s->ringFill), s->decoded.size() / 2));
             const int got = SDL_AudioStreamGet(s->converter, s->decoded.data(), want * 2 * static_cast<int>(sizeof(float)));
-            const int n = got > 0 ? got / static_cast<int>(2 * sizeof(float)) : 0;
+            int n = got > 0 ? got / static_cast<int>(2 * sizeof(float)) : 0;
+            if (s->flushed) {
+                // Past the true end only the flush's padding remains.
+                const uint64_t end = s->inFrames * kRate / static_cast<uint64_t>(s->rate);
+                n = static_cast<int>(std::min<uint64_t>(n, end > s->outFrames ? end - s->outFrames : 0));
+                if (n == 0) {
+                    s->decoderEnded = true;
+                    break;
+                }
+            }
+            s->outFrames += n;
             for (int k = 0; k < n; k++) {
                 const size_t at = (s->ringRead + s->ringFill) % cap;
                 s->ring[2 * at] = s->decoded[2 * k];
@@ -254,10 +264,17 @@ void KSoundMixer::refillStream(KSoundSource* s)
         }
         if (n == 0) {
             if (!s->loop || ++emptyEnds > 1 || ov_pcm_seek(&s->vorbis, 0) != 0) {
-                SDL_AudioStreamFlush(s->converter);
-                if (SDL_AudioStreamAvailable(s->converter) > 0)
+                if (s->flushed) {
+                    s->decoderEnded = true;
                     continue;
-                s->decoderEnded = true;
+                }
+                // Silence pushes the resampler's last frames out; the
+                // output is cut to the true length above.
+                std::fill(s->decoded.begin(), s->decoded.begin() + 2 * kFlushPadding, 0.0f);
+                SDL_AudioStreamPut(s->converter, s->decoded.data(),
+                                   static_cast<int>(kFlushPadding * std::min(s->channels, 2) * sizeof(float)));
+                SDL_AudioStreamFlush(s->converter);
+                s->flushed = true;
             }
             continue;
         }
@@ -270,5 +287,6 @@ void KSoundMixer::refillStream(KSoundSource* s)
             for (int c = 0; c < ch; c++)
                 tmp[k * ch + c] = pcm[c][k];
         SDL_AudioStreamPut(s->converter, tmp, static_cast<int>(n * ch * sizeof(float)));
+        s->inFrames += static_cast<uint64_t>(n);
     }
 }

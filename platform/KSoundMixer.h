@@ -14,8 +14,9 @@
 //     sound lock, so a ring is never read and written at once;
 //   - under the harness's virtual clock there is no device and no thread:
 //     the main thread pulls refill and mix for each frame's milliseconds.
-// Nothing in mix() or refill() allocates: the voice table, the rings and
-// the decode buffers are sized when a sound is prepared or started.
+// Nothing in mix() allocates, and refill() only inside SDL's converter: the
+// voice table, the rings and the decode buffers are sized when a sound is
+// prepared or started.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,12 @@ struct KSoundSource {
     OggVorbis_File vorbis{};
     bool vorbisOpen = false;
     int channels = 0;
+    int rate = 0;
+    // Frames into the converter and out of it since the start, and whether
+    // the end was flushed through it (the output is then cut to the length
+    // the input makes).
+    uint64_t inFrames = 0, outFrames = 0;
+    bool flushed = false;
     _SDL_AudioStream* converter = nullptr;
     std::vector<float> ring;  // interleaved stereo, capacity kRingFrames
     size_t ringRead = 0, ringFill = 0;
@@ -65,6 +72,9 @@ public:
     static constexpr int kMaxVoices = 64;
     static constexpr size_t kRingFrames = 16384;  // about 370 ms
     static constexpr int kRefillMs = 20;
+    // Silent frames pushed before a flush, so the resampler gives up its
+    // last real frames.
+    static constexpr int kFlushPadding = 1024;
 
     static KSoundMixer& get();
 
