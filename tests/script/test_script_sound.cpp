@@ -124,9 +124,9 @@ TEST_F(SoundCommands, SoundStartsRetunesStopsOrLeavesAlone)
     run(" sound amb@ 1\n");
     EXPECT_EQ(engine.resources->loops.count, 1);
     EXPECT_FALSE(sound("data/sounds/click")->platformSound->isLooping());
-    EXPECT_EQ(sound("data/sounds/@amb")->platformSound->volume, 100);
+    EXPECT_EQ(sound("data/sounds/amb@")->platformSound->volume, 100);
     run(" sound amb@ 0.25\n");
-    EXPECT_EQ(sound("data/sounds/@amb")->platformSound->volume, 25);
+    EXPECT_EQ(sound("data/sounds/amb@")->platformSound->volume, 25);
     EXPECT_EQ(engine.resources->loops.count, 1);
 }
 
@@ -171,11 +171,11 @@ TEST_F(SoundCommands, MusicMarksAChangeOnlyForAnotherTrack)
 
 TEST_F(SoundCommands, PauseCommandsTouchTheirOwnGroups)
 {
-    run(" sound !a 1\n sound !b 1\n sound amb@ 1\n sound click 1\n");
+    run(" sound a! 1\n sound s'!b 1\n sound amb@ 1\n sound click 1\n");
     KSound::advanceVirtualClock(100);  // b has finished
-    VoSound* a = sound("data/voice/!a");
+    VoSound* a = sound("data/voice/a!");
     VoSound* b = sound("data/voice/!b");
-    VoSound* amb = sound("data/sounds/@amb");
+    VoSound* amb = sound("data/sounds/amb@");
     VoSound* click = sound("data/sounds/click");
     ASSERT_FALSE(b->isSounding());
     const struct {
@@ -202,7 +202,7 @@ TEST_F(SoundCommands, PauseCommandsTouchTheirOwnGroups)
 TEST_F(SoundCommands, HoverSoundReplacesTheElementsSound)
 {
     run(" hover_sound $door amb@ 0.4\n");
-    VoSound* amb = sound("data/sounds/@amb");
+    VoSound* amb = sound("data/sounds/amb@");
     EXPECT_EQ(door->sound, amb);
     EXPECT_FLOAT_EQ(door->soundVolumeFactor, 0.4f);
     EXPECT_EQ(door->saveFlag, 1);
