@@ -204,6 +204,18 @@ const Command commands[] = {
          say("scene %s\n", c && c->activeScene && c->activeScene->name ? c->activeScene->name : "none");
          return 0;
      }},
+    // goto-scene NAME: the content enters that scene at once (the switch
+    // without a transition).
+    {"goto-scene", [](const Args& a) -> long long {
+         VoContent* c = content();
+         VoScene* target = c && a.size() > 1 ? c->findScene(c->engine->intern(a[1].c_str())) : nullptr;
+         if (!target) {
+             say("error: no scene %s\n", a.size() > 1 ? a[1] : "");
+             return 0;
+         }
+         c->gotoScene(target);
+         return 0;
+     }},
     // sounds: every sound sounding now (not halted, finished or paused),
     // sorted by path, then "sounds end".
     {"sounds", [](const Args&) -> long long {
