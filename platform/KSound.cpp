@@ -42,7 +42,8 @@ public:
     int read(void* buffer, size_t size, size_t* got) override
     {
         const size_t n = std::min(size, bytes.size() - static_cast<size_t>(at));
-        std::memcpy(buffer, bytes.data() + at, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + at, n);
         at += static_cast<int64_t>(n);
         *got = n;
         return K_RES_OK;

@@ -46,3 +46,17 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     EXPECT_LT(blue(key), 120);
     EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
 }
+
+// The hall's theme and wind play once the player is in; the keeper hums a
+// little later.
+TEST(Demo, TheHallHasItsMusicWindAndTheKeepersHum)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-state");
+    HarnessResult r = runHarness(demo, state, "run 1200\nsounds\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("sound data/music/hall_theme.ogg volume 0.75 loop 1")) << r.text();
+    EXPECT_TRUE(r.has("sound data/sounds/wind.ogg volume 0.45 loop 1")) << r.text();
+    EXPECT_FALSE(r.find("sound data/voice/keeper_01.ogg volume 0.75 loop 0").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+}
