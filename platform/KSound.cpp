@@ -61,13 +61,44 @@ private:
     int64_t at = 0;
 };
 
+uint32_t readLe32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void writeLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// SDL's reader allocates what a chunk header declares before it reads: a
+// few hundred bytes claiming 4 GB would take 4 GB. Every declared length is
+// cut to the bytes the file really holds, as a truncated file would be.
+void clampChunkLengths(std::vector<uint8_t>& b)
+{
+    if (b.size() < 12)
+        return;
+    writeLe32(&b[4], std::min<uint32_t>(readLe32(&b[4]), static_cast<uint32_t>(b.size() - 8)));
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const size_t room = b.size() - at - 8;
+        const uint32_t length = std::min<uint32_t>(readLe32(&b[at + 4]), static_cast<uint32_t>(room));
+        writeLe32(&b[at + 4], length);
+        at += 8 + length + (length & 1);
+    }
+}
+
 // WAV bytes to the mixer's interleaved stereo floats; false for anything
 // SDL's reader or converter refuses.
-bool decodeWav(const void* bytes, size_t size, std::vector<float>& out)
+bool decodeWav(const void* data, size_t size, std::vector<float>& out)
 {
     if (size == 0 || size > KSound::kMaxSampleBytes)
         return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> bytes(in, in + size);
+    clampChunkLengths(bytes);
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(size));
     if (!rw)
         return false;
     SDL_AudioSpec spec{};

@@ -16,7 +16,9 @@
 
 namespace {
 
-std::thread streamThread;
+// Never destroyed: a process that ends with the device open must not meet a
+// joinable thread in a static destructor.
+std::thread* streamThread = nullptr;
 std::atomic<bool> streamThreadRun{false};
 
 void deviceCallback(void*, Uint8* bytes, int length)
@@ -101,7 +103,7 @@ bool KSoundMixer::ensureOpen()
     }
     open = true;
     streamThreadRun = true;
-    streamThread = std::thread(streamLoop);
+    streamThread = new std::thread(streamLoop);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -113,8 +115,10 @@ void KSoundMixer::close()
     if (device) {
         SDL_PauseAudioDevice(device, 1);
         streamThreadRun = false;
-        if (streamThread.joinable())
-            streamThread.join();
+        if (streamThread && streamThread->joinable())
+            streamThread->join();
+        delete streamThread;
+        streamThread = nullptr;
         SDL_CloseAudioDevice(device);
         device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -145,6 +145,20 @@ TEST_F(MixerTest, DamagedBodiesStopWithOneLineAndNeverStall)
     }
 }
 
+// A header may claim more than the file holds (4 GB here): the sample is
+// what the file really has, and nothing that large is ever allocated.
+TEST_F(MixerTest, ChunkLengthsBeyondTheFileAreCut)
+{
+    std::string wav = vo_test::wavBytes(0.1);
+    for (int i = 0; i < 4; i++)
+        wav[40 + i] = static_cast<char>(0xFF);  // the data chunk's length
+    wav[4] = wav[5] = wav[6] = wav[7] = static_cast<char>(0xFF);
+    KSound s;
+    ASSERT_TRUE(s.prepareSampleFromMemory(wav.data(), wav.size(), false, "claims"));
+    s.startSample();
+    EXPECT_NEAR(msUntilSilent(s, 1000), 100, 10);
+}
+
 TEST_F(MixerTest, PausedSoundsKeepTheirPlace)
 {
     const std::string wav = vo_test::wavBytes(0.1);
