@@ -104,7 +104,9 @@ void VoContent::releaseMusic()
 
 void VoContent::checkMusicChange(VoScene* scene)
 {
-    const NValue* cell = scene ? scene->backgroundMusic : nullptr;
+    if (!scene)
+        return;
+    const NValue* cell = scene->backgroundMusic;
     VoSound* wanted = asSound(cell);
     if (wanted && !wanted->music)
         wanted = nullptr;
@@ -143,7 +145,7 @@ void VoContent::updateSound()
         }
         f = f == -1 ? 1.0f : std::clamp(f, 0.0f, 1.0f);
     }
-    const bool fadeOff = numberIsOne(&engine->game->options[OPTION_MUSIC_FADE_OFF]);
+    const bool fadeOff = engine->game && numberIsOne(&engine->game->options[OPTION_MUSIC_FADE_OFF]);
     const bool fadingOut = transitionState == 1;
     VoScene* fadeTo = mainScene ? mainScene->fadeToScene : nullptr;
 

@@ -254,23 +254,23 @@ VoSound* VoResourceManager::getSound(const char* name, bool acquireIt)
 {
     if (!name || !sounds)
         return nullptr;
-    VoSound* sound = static_cast<VoSound*>(findOfType(name, VoResource::kSound));
-    if (!sound) {
-        // Created under the table lock, decoded outside it: the decoding of
-        // variants creates sounds of its own.
-        bool created = false;
-        {
-            KCriticalSectionLock hold(tableLock());
-            sound = static_cast<VoSound*>(findOfType(name, VoResource::kSound));
-            if (!sound) {
+    // A sound is decoded before any other thread may take it. The lock is
+    // recursive: the decoding of variants gets sounds of its own. It is
+    // taken outside the table lock and the file lock that decoding takes.
+    static KCriticalSection* decodeLock = new KCriticalSection();
+    VoSound* sound = nullptr;
+    {
+        KCriticalSectionLock decoding(*decodeLock);
+        sound = static_cast<VoSound*>(findOfType(name, VoResource::kSound));
+        if (!sound) {
+            {
+                KCriticalSectionLock hold(tableLock());
                 sound = sounds->produce();
                 sound->init(this, name, VoResource::kSound);
                 insert(sound);
-                created = true;
             }
-        }
-        if (created)
             sound->parseName(this);
+        }
     }
     if (acquireIt)
         acquire(sound);
