@@ -16,6 +16,7 @@
 #include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 #include "VoSound.h"
@@ -217,6 +218,8 @@ void NSceneElement::cleanup()
     }
     delete[] hitMask;
     hitMask = nullptr;
+    delete shader;
+    shader = nullptr;
 }
 
 void NSceneElement::setupAfterLoad()
