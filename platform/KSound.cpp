@@ -61,6 +61,11 @@ private:
     int64_t at = 0;
 };
 
+// Rates a converter is made for: SDL's resampler overflows its buffer sizes
+// for ratios far outside these (a 6 MHz WAV header, found by fuzzing).
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+
 uint32_t readLe32(const uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -106,6 +111,10 @@ bool decodeWav(const void* data, size_t size, std::vector<float>& out)
     Uint32 length = 0;
     if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length))
         return false;
+    if (spec.freq < kMinRate || spec.freq > kMaxRate || spec.channels < 1 || spec.channels > 8) {
+        SDL_FreeWAV(pcm);
+        return false;
+    }
     SDL_AudioStream* conv = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, KSoundMixer::kRate);
     const int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
     // The resampler keeps back its last frames at a flush: silence after
@@ -153,7 +162,7 @@ bool openStream(KSoundSource* s, KResourceHandle* handle)
     }
     s->vorbisOpen = true;
     const vorbis_info* info = ov_info(&s->vorbis, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 384000) {
+    if (!info || info->channels < 1 || info->rate < kMinRate || info->rate > kMaxRate) {
         freeStream(s);
         return false;
     }

@@ -134,6 +134,8 @@ TEST_F(MixerTest, DamagedBodiesStopWithOneLineAndNeverStall)
         {"no header", std::string(400, 'x')},
         {"cut header", wav.substr(0, 30)},
         {"zero channels", [&] { std::string b = wav; b[22] = 0; b[23] = 0; return b; }()},
+        {"rate of 6 MHz", [&] { std::string b = wav; b[24] = 0x46; b[25] = '\x80'; b[26] = 0x5d; b[27] = 0; return b; }()},
+        {"rate of 10 Hz", [&] { std::string b = wav; b[24] = 10; b[25] = 0; b[26] = 0; b[27] = 0; return b; }()},
     };
     for (const auto& r : refused) {
         KSound bad;
