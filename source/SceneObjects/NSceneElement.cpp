@@ -23,7 +23,7 @@
 #include <string>
 
 namespace {
-enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT };
+enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT_X, ROW_HO_TEXT_Y };
 
 struct PropertyRow {
     const char* name;
@@ -76,8 +76,8 @@ const PropertyRow kPropertyRows[] = {
     {"y2", nullptr, ROW_Y2},
     // The HUD cell of the element's hidden-object item; none while the
     // element has no hidden-object record.
-    {"ho_text_x", nullptr, ROW_HO_TEXT},
-    {"ho_text_y", nullptr, ROW_HO_TEXT},
+    {"ho_text_x", nullptr, ROW_HO_TEXT_X},
+    {"ho_text_y", nullptr, ROW_HO_TEXT_Y},
 };
 constexpr int kPropertyRowCount = static_cast<int>(sizeof(kPropertyRows) / sizeof(kPropertyRows[0]));
 
@@ -585,10 +585,23 @@ NValue* NSceneElement::namedPropertyAt(int row)
         if (!yRange)
             yRange = makeRange(scene);
         return yRange ? yRange + (r.kind == ROW_Y2) : nullptr;
-    case ROW_HO_TEXT:
-        return nullptr;
+    case ROW_HO_TEXT_X:
+    case ROW_HO_TEXT_Y:
+        return hoTextCell(r.kind == ROW_HO_TEXT_Y);
     }
     return nullptr;
+}
+
+NValue* NSceneElement::hoTextCell(bool vertical)
+{
+    // A scratch value: the cell is the item's, read afresh on every use,
+    // so nothing a script writes here is kept.
+    static thread_local NValue scratch{};
+    float cellX = 0, cellY = 0;
+    if (!hoInfo || !VoSceneServices::hoItemCell || !VoSceneServices::hoItemCell(this, &cellX, &cellY))
+        return nullptr;
+    scratch.setNumber(vertical ? cellY : cellX);
+    return &scratch;
 }
 
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)
