@@ -6,10 +6,25 @@
 #include "KRandomSource.h"
 #include "ScriptRunFixture.h"
 
+#include <atomic>
 #include <cmath>
 #include <set>
 
+// The sanitizer runtime calls these on every allocation and release; absent
+// (a build without sanitizers) the allocation check is skipped.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*)) __attribute__((weak));
+
 namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+
+void countMalloc(const volatile void*, size_t)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void ignoreFree(const volatile void*) {}
 
 struct ValueCase {
     const char* script;  // the body of an init block
@@ -192,6 +207,33 @@ TEST_F(ScriptFlowTest, RunawayLoopsStopWithOneReportAndTheGameGoesOn)
     // The next run of a loop starts afresh.
     VoScript* s = run("init {\n while #k < 3 {\n  add #k 1\n }\n}");
     EXPECT_EQ(script_test::numberOf(valueIn(s, "#k"), 0), 3);
+}
+
+TEST_F(ScriptFlowTest, LoopsAndComparisonsAllocateNothing)
+{
+    if (!__sanitizer_install_malloc_and_free_hooks)
+        GTEST_SKIP() << "no sanitizer runtime to count allocations";
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&countMalloc, &ignoreFree) != 0;
+    ASSERT_TRUE(installed);
+    // The counter itself must see an allocation, or the check says nothing.
+    gAllocations = 0;
+    gCountAllocations = true;
+    delete[] new volatile char[64];
+    gCountAllocations = false;
+    ASSERT_GE(gAllocations.load(), 1);
+
+    VoScript* s = run("fun &loop {\n set %i 0\n while %i < 1000 {\n  add %i 1\n  if %i > 500 { add #hi 1 }\n"
+                      "  if2 %i >= 10 & %i <> text { add #both 1 }\n  math #m %i * 2 + 1\n }\n"
+                      " for_each #e $$office:grp {\n  set #seen #e\n }\n}");
+    VoScriptFunction* loop = s->findFunction("loop");
+    loop->call(true, nullptr);  // the first run may make what later runs reuse
+    gAllocations = 0;
+    gCountAllocations = true;
+    loop->call(true, nullptr);
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(script_test::numberOf(valueIn(s, "#hi"), 0), 1000);
+    EXPECT_EQ(script_test::numberOf(valueIn(s, "#m"), 0), 2001);
 }
 
 TEST_F(ScriptFlowTest, ArithmeticAndItsDefaults)
