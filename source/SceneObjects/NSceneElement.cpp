@@ -594,14 +594,19 @@ NValue* NSceneElement::namedPropertyAt(int row)
 
 NValue* NSceneElement::hoTextCell(bool vertical)
 {
-    // A scratch value: the cell is the item's, read afresh on every use,
-    // so nothing a script writes here is kept.
-    static thread_local NValue scratch{};
+    // Scratch values: the cell is the item's, read afresh on every use, so
+    // nothing a script writes here is kept. A ring, so that the reads of one
+    // statement (a comparison of two cells, a "math" of ten) never share one.
+    static constexpr int kScratchCount = 32;
+    static thread_local NValue scratch[kScratchCount];
+    static thread_local int next = 0;
     float cellX = 0, cellY = 0;
     if (!hoInfo || !VoSceneServices::hoItemCell || !VoSceneServices::hoItemCell(this, &cellX, &cellY))
         return nullptr;
-    scratch.setNumber(vertical ? cellY : cellX);
-    return &scratch;
+    NValue* cell = &scratch[next];
+    next = (next + 1) % kScratchCount;
+    cell->setNumber(vertical ? cellY : cellX);
+    return cell;
 }
 
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)

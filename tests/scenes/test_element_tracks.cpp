@@ -95,6 +95,11 @@ TEST_F(TrackTest, HoTextCellAnswersOnlyForAnElementWithAnItem)
     ASSERT_NE(e->getNamedProperty("ho_text_x"), nullptr);
     EXPECT_FLOAT_EQ(e->getNamedProperty("ho_text_x")->number, 120);
     EXPECT_FLOAT_EQ(e->getNamedProperty("ho_text_y")->number, 560);
+    // Two reads in one statement (a comparison) each keep their own number.
+    const NValue* x = e->getNamedProperty("ho_text_x");
+    const NValue* y = e->getNamedProperty("ho_text_y");
+    EXPECT_FLOAT_EQ(x->number, 120);
+    EXPECT_FLOAT_EQ(y->number, 560);
     hasItem = false;
     EXPECT_EQ(e->getNamedProperty("ho_text_y"), nullptr) << "a record without item";
     hasItem = true;
