@@ -9,6 +9,7 @@
 #include "NScriptEvent.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "SpineAnimation.h"
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -123,6 +124,9 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
+    if (!borrowed)
+        delete skeleton;
+    skeleton = nullptr;
 }
 
 void NSceneElement::init(VoScene* owner, const char* textIn)
@@ -282,6 +286,7 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
 
@@ -297,6 +302,7 @@ void NSceneElement::unloadResources()
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
     }
+    acquireSkeletonPages(false);
     resourcesLoaded = 0;
 }
 

@@ -447,7 +447,9 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            // Skeletons and shaders advance with their own kinds.
+            if (e->skeletonValid && e->skeleton)
+                e->handOverToSkeleton();
+            // Shaders advance with their own kind.
         }
 
         if (e->events.count) {
