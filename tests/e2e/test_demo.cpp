@@ -45,4 +45,9 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     EXPECT_GT(red(key), 180);
     EXPECT_LT(blue(key), 120);
     EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
+    // The keeper's cat, a skeleton, asleep on the chair's red seat.
+    const uint32_t fur = pixel(hall, 860, 608);
+    EXPECT_GT(red(fur), 170);
+    EXPECT_GT(green(fur), 110);
+    EXPECT_LT(blue(fur), 100);
 }
