@@ -88,6 +88,12 @@ struct KSkeletonTimeline {
     std::vector<std::string> names;               // attachment keys ("" = none)
     std::vector<KSkeletonEvent> events;           // event keys
     std::vector<std::vector<int>> drawOrders;     // empty = the setup order
+    // Attachment keys resolved for one skin, so that applying compares no
+    // texts; resolved again when a skeleton in another skin applies them.
+    // Main thread only, like applying.
+    mutable const KSkeletonSkin* resolvedSkin = nullptr;
+    mutable bool resolved = false;
+    mutable std::vector<const KSkeletonAttachment*> resolvedAttachments;
 
     // The eased fraction of the step from key i at time t.
     float fraction(size_t i, float t) const;

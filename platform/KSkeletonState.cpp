@@ -80,8 +80,14 @@ void applyTimeline(const KSkeletonTimeline& tl, KSkeleton& sk, float t, float al
         return;
     }
     case KSkeletonTimeline::kAttachment: {
-        const std::string& name = tl.names[size_t(i)];
-        sk.slots[tl.target].attachment = name.empty() ? nullptr : sk.getAttachment(tl.target, name);
+        if (!tl.resolved || tl.resolvedSkin != sk.skin) {
+            tl.resolvedAttachments.resize(tl.names.size());
+            for (size_t k = 0; k < tl.names.size(); k++)
+                tl.resolvedAttachments[k] = tl.names[k].empty() ? nullptr : sk.getAttachment(tl.target, tl.names[k]);
+            tl.resolvedSkin = sk.skin;
+            tl.resolved = true;
+        }
+        sk.slots[tl.target].attachment = tl.resolvedAttachments[size_t(i)];
         return;
     }
     case KSkeletonTimeline::kDrawOrder: {

@@ -93,7 +93,9 @@ std::string heroJson(const HeroOptions& o)
     "idle": {"bones": {"body": {"translate": [{"time": 0, "y": 0}, {"time": 0.125, "y": 1}, {"time": 0.25, "y": 0}]}}},
     "jump": {"bones": {"head": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.25, "x": 16, "y": 8},
                                               {"time": 0.5, "x": 0, "y": 0}]}},
-             "events": [{"time": 0.1, "name": "step", "float": 2.5}]}
+             "events": [{"time": 0.1, "name": "step", "float": 2.5}]},
+    "swap": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 2}]}],
+             "bones": {"root": {"rotate": [{"time": 0.5, "angle": 0}]}}}
   }
 })";
 }
@@ -406,6 +408,27 @@ TEST_F(SpineTest, ElementsRidingSlotsStayOnTheirCentres)
     hero->skeleton->detachElement(marker);
     ASSERT_EQ(hero->skeleton->attachedElements.count, 1);
     EXPECT_EQ(hero->skeleton->attachedElements[0], badge);
+}
+
+TEST_F(SpineTest, ARiderKeepsItsSlotWhenTheDrawOrderChanges)
+{
+    writeHero();
+    openWindow();
+    VoScene* s = heroScene("O badge\nX 1\nK 0 0\nY 1\nK 0 0\n");
+    SpineAnimation* hero = element(s, "hero")->skeleton;
+    NSceneElement* badge = element(s, "badge");
+    hero->attachElement(badge, "head");
+    ASSERT_TRUE(hero->playAnimation("swap", true, -1));
+    for (int tick = 0; tick < 3; tick++)
+        s->update();
+    ASSERT_EQ(hero->skeleton->drawOrder[1]->data->name, "hat") << "the body moved two places on";
+    drawAndGrab(s);
+    int minY = 1000, maxY = -1;
+    for (int y = 0; y < kHeight; y++)
+        if (near(at(24, y), kBlue, 20))
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+    ASSERT_GE(maxY, 0);
+    EXPECT_NEAR(badge->world.y, (minY + maxY + 1) / 2.0f, 2) << "still on the head, not on the hat";
 }
 
 }  // namespace

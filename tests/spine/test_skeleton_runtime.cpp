@@ -320,6 +320,36 @@ TEST(SkeletonAnimation, HalfWayThroughAMixTheBoneIsHalfWay)
     EXPECT_NEAR(sk.bones[0].x, 10, 1e-4) << "the mix is over";
 }
 
+TEST(SkeletonAnimation, AttachmentKeysFollowTheSkinAndDrawOrderKeysReorder)
+{
+    std::unique_ptr<KSkeletonData> data = readOrFail(R"({"bones": [{"name": "a"}],
+        "slots": [{"name": "s1", "bone": "a", "attachment": "x"}, {"name": "s2", "bone": "a"}, {"name": "s3", "bone": "a"}],
+        "skins": {"default": {"s1": {"x": {"width": 1}, "y": {"width": 2}}},
+                  "big": {"s1": {"y": {"width": 20}}}},
+        "animations": {"t": {"slots": {"s1": {"attachment": [{"time": 0, "name": "y"}, {"time": 1, "name": null}]}},
+                             "drawOrder": [{"time": 0, "offsets": [{"slot": "s1", "offset": 2}]}, {"time": 1}]}}})");
+    ASSERT_NE(data, nullptr);
+    const KSkeletonAnimation& t = data->animations[0];
+    KSkeleton plain(data.get());
+    KSkeleton big(data.get());
+    big.setSkin(data->findSkin("big"));
+    // Applied in turn to skeletons in different skins: each gets its own.
+    for (int round = 0; round < 2; round++) {
+        KSkeletonApply(t, plain, 0.5f, false, 1);
+        KSkeletonApply(t, big, 0.5f, false, 1);
+        ASSERT_NE(plain.slots[0].attachment, nullptr);
+        ASSERT_NE(big.slots[0].attachment, nullptr);
+        EXPECT_FLOAT_EQ(plain.slots[0].attachment->width, 2) << round;
+        EXPECT_FLOAT_EQ(big.slots[0].attachment->width, 20) << round;
+    }
+    const std::vector<std::string> reordered = {"s2", "s3", "s1"};
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_EQ(plain.drawOrder[i]->data->name, reordered[i]);
+    KSkeletonApply(t, plain, 1.0f, false, 1);
+    EXPECT_EQ(plain.slots[0].attachment, nullptr) << "a null key clears the slot";
+    EXPECT_EQ(plain.drawOrder[0]->data->name, "s1") << "a key without offsets is the setup order";
+}
+
 // ---- the listener ----
 
 struct Recorder {
