@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-bool KSkeleton::yDown = false;
+std::atomic<bool> KSkeleton::yDown{false};
 
 namespace {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
@@ -25,7 +25,7 @@ float KSkeletonBone::screenRotation() const
 {
     // The x axis of the bone as drawn; on a y-down screen counter-clockwise
     // is towards smaller y.
-    const float dy = KSkeleton::yDown ? -m10 : m10;
+    const float dy = KSkeleton::yDown.load(std::memory_order_relaxed) ? -m10 : m10;
     return std::atan2(dy, m00) / kDegrees;
 }
 
@@ -51,7 +51,7 @@ KSkeleton::KSkeleton(const KSkeletonData* skeletonData) : data(skeletonData)
 void KSkeleton::updateWorldTransform()
 {
     const float fx = flipX ? -1.0f : 1.0f;
-    const float fy = (flipY ? -1.0f : 1.0f) * (yDown ? -1.0f : 1.0f);
+    const float fy = (flipY ? -1.0f : 1.0f) * (yDown.load(std::memory_order_relaxed) ? -1.0f : 1.0f);
     // Bones are stored parents first, so one pass in order suffices.
     for (KSkeletonBone& bone : bones) {
         const KSkeletonBone* p = bone.parent;

@@ -7,6 +7,8 @@
 
 #include "KSkeletonData.h"
 
+#include <atomic>
+
 struct KSkeletonBone {
     const KSkeletonBoneData* data = nullptr;
     KSkeletonBone* parent = nullptr;
@@ -34,8 +36,9 @@ struct KSkeletonSlot {
 class KSkeleton {
 public:
     // Data pictures are y-up; with this set the screen is y-down and
-    // pictures stand upright on it. Process-wide, as the engine draws one way.
-    static bool yDown;
+    // pictures stand upright on it. Process-wide, as the engine draws one
+    // way; set by loads, which may run on the loading thread.
+    static std::atomic<bool> yDown;
 
     explicit KSkeleton(const KSkeletonData* data);
     KSkeleton(const KSkeleton&) = delete;

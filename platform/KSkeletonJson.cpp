@@ -65,6 +65,14 @@ float number(const Value& object, const char* key, float fallback)
     return it != object.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : fallback;
 }
 
+// A whole number of a file: clamped, so that no value converts out of range.
+int whole(float v)
+{
+    if (!(v == v))
+        return 0;
+    return v >= 1e9f ? 1000000000 : v <= -1e9f ? -1000000000 : static_cast<int>(v);
+}
+
 std::string text(const Value& object, const char* key, const char* fallback = "")
 {
     if (!object.IsObject())
@@ -218,7 +226,7 @@ public:
         for (auto& m : events->GetObject()) {
             KSkeletonEventData e;
             e.name = m.name.GetString();
-            e.intValue = static_cast<int>(number(m.value, "int", 0));
+            e.intValue = whole(number(m.value, "int", 0));
             e.floatValue = number(m.value, "float", 0);
             e.stringValue = text(m.value, "string");
             data.events.push_back(e);
@@ -269,6 +277,8 @@ public:
             return fail("Mesh with non-numeric arrays: %s", a.name);
         if (uvs.size() % 2 != 0)
             return fail("Mesh with an odd uv count: %s", a.name);
+        if (uvs.size() / 2 > 65535)
+            return fail("Mesh with too many vertices: %s", a.name);
         a.vertexCount = static_cast<int>(uvs.size() / 2);
         const bool weighted = weightedType || vertices.size() > uvs.size();
         a.kind = weighted ? KSkeletonAttachment::kWeightedMesh : KSkeletonAttachment::kMesh;
@@ -538,7 +548,7 @@ public:
             KSkeletonEvent ev;
             ev.data = e;
             ev.time = tl.times.back();
-            ev.intValue = static_cast<int>(number(key, "int", float(e->intValue)));
+            ev.intValue = whole(number(key, "int", float(e->intValue)));
             ev.floatValue = number(key, "float", e->floatValue);
             ev.stringValue = text(key, "string", e->stringValue.c_str());
             tl.events.push_back(ev);
@@ -573,7 +583,7 @@ public:
                     return fail("Draw order offsets out of order in animation: %s", anim.name);
                 while (original != slot)
                     unchanged.push_back(original++);
-                const int target = original + static_cast<int>(number(o, "offset", 0));
+                const int target = original + whole(number(o, "offset", 0));
                 if (target < 0 || target >= n || order[target] != -1)
                     return fail("Draw order offset out of range in animation: %s", anim.name);
                 order[target] = original++;

@@ -136,6 +136,12 @@ std::vector<JsonCase> jsonCases()
         {"a weight on a bone past the bones", file(bs + R"(, "skins": {"default": {"body": {"m": {"type": "weightedmesh",
                                                "uvs": [0, 0], "vertices": [1, 7, 0, 0, 1], "triangles": []}}}})"),
          "weight bone"},
+        {"a huge event number is clamped, not converted out of range",
+         file(bs + R"(, "events": {"e": {"int": 1e30}}, "animations": {"a": {"events": [{"name": "e", "int": -1e30}]}})"),
+         nullptr},
+        {"a draw-order offset past the slots", file(bs + R"(, "animations": {"a": {"drawOrder": [{"time": 0,
+                                               "offsets": [{"slot": "body", "offset": 1e30}]}]}})"),
+         "out of range"},
         {"shear and constraints are read past", file(bs + R"(, "ik": [{"name": "x"}], "animations": {"a": {"bones":
                                                  {"body": {"shear": [{"time": 0}]}}, "deform": {}}})"),
          nullptr},
