@@ -17,6 +17,7 @@
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 
 #include <cstdio>
@@ -447,9 +448,12 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            if (e->skeletonValid && e->skeleton)
+            // A clone's skeleton and shader are its source's: one clock,
+            // advanced once.
+            if (e->skeletonValid && e->skeleton && !e->borrowed)
                 e->handOverToSkeleton();
-            // Shaders advance with their own kind.
+            if (e->shader && !e->borrowed)
+                e->shader->update(0.01f);
         }
 
         if (e->events.count) {
