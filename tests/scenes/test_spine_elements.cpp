@@ -410,6 +410,20 @@ TEST_F(SpineTest, ElementsRidingSlotsStayOnTheirCentres)
     EXPECT_EQ(hero->skeleton->attachedElements[0], badge);
 }
 
+TEST_F(SpineTest, AClonePlaysItsSourcesSkeletonAtTheSameSpeed)
+{
+    writeHero();
+    VoScene* s = heroScene();
+    NSceneElement* hero = element(s, "hero");
+    NSceneElement* copy = s->cloneElement(hero, "hero_copy");
+    ASSERT_EQ(copy->skeleton, hero->skeleton);
+    ASSERT_TRUE(hero->skeleton->playAnimation("idle", true, -1));
+    const float before = hero->skeleton->state->time();
+    for (int tick = 0; tick < 10; tick++)
+        s->update();
+    EXPECT_NEAR(hero->skeleton->state->time() - before, 0.1f, 1e-4) << "one step a tick, not one per element";
+}
+
 TEST_F(SpineTest, ARiderKeepsItsSlotWhenTheDrawOrderChanges)
 {
     writeHero();
