@@ -239,7 +239,7 @@ void VoContent::handleDrag()
             fy->setNumber(py);
         if (e->scene && e->scene->script) {
             VoScriptFunction* f = e->scene->script->findFunction("pre_process_move");
-            if (f && f->body())
+            if (f && (f->body() || f->nativeCallback))
                 f->callWithArgument(&e->selfValue);
         }
         break;
@@ -250,6 +250,10 @@ void VoContent::handleDrag()
     default:
         break;
     }
+    // The override holds the dragged position; without it the next update
+    // would put the element at a stale override.
+    e->overrideX = e->x.isNumber() ? e->x.number : 0;
+    e->overrideY = e->y.isNumber() ? e->y.number : 0;
 }
 
 void VoContent::handleEscape()
