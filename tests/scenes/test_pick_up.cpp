@@ -424,3 +424,51 @@ TEST_F(PickUp, DragModesOfAPressedElement)
     EXPECT_EQ(content->pressedElement, nullptr);
     knob->positionOverride = 0;
 }
+
+// Clicks on nothing five ticks apart with a limit of 3: the fourth is
+// swallowed and starts the pause; a click on a target clears the count.
+TEST_F(PickUp, OverclickSwallowsTheClickThatReachesTheLimit)
+{
+    content->overclickLimitCell = s->script->findVariable("##limit_for_test")->value;
+    content->overclickLimitCell->setNumber(3);
+    const struct {
+        uint8_t hiddenObject;
+        float hasOverclick;  // < 0: unset
+        bool target;         // a look target under the pointer
+        bool punished;
+    } cases[] = {
+        {1, -1, false, true},
+        {0, 1, false, true},
+        {0, 0.5f, false, true},
+        {0, 0, false, false},
+        {0, -1, false, false},
+        {1, -1, true, false},
+    };
+    for (const auto& c : cases) {
+        s->hiddenObject = c.hiddenObject;
+        if (c.hasOverclick < 0)
+            s->hasOverclick->clear();
+        else
+            s->hasOverclick->setNumber(c.hasOverclick);
+        content->overclickWindow = content->overclickCount = content->overclickPause = 0;
+        content->busyCount = 0;
+        content->pointer = KVector2{10, 10};
+        bool swallowed = false;
+        for (int click = 0; click < 4; click++) {
+            for (int t = 0; t < 5; t++) {
+                content->slots = VoContent::InputSlots();
+                content->slots.lookTarget = c.target ? el("plain") : nullptr;
+                content->clicked = t == 0;
+                content->handleOverclick();
+                if (t == 0 && !content->clicked)
+                    swallowed = click == 3;
+            }
+        }
+        const std::string what = "ho " + std::to_string(c.hiddenObject) + " has_overclick " +
+                                 std::to_string(c.hasOverclick) + (c.target ? " on a target" : "");
+        EXPECT_EQ(swallowed, c.punished) << what;
+        EXPECT_EQ(content->overclickPause > 0, c.punished) << what;
+        EXPECT_EQ(content->overclickCount, 0) << what;
+    }
+    s->hiddenObject = 1;
+}
