@@ -15,6 +15,7 @@
 #include "VoRenderable.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 
@@ -217,6 +218,8 @@ void NSceneElement::cleanup()
         shader = nullptr;
         return;
     }
+    delete shader;
+    shader = nullptr;
 }
 
 void NSceneElement::setupAfterLoad()
