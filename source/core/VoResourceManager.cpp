@@ -11,6 +11,7 @@
 #include "VoFont.h"
 #include "VoGame.h"
 #include "VoSound.h"
+#include "VoSpineAtlasResource.h"
 #include "VoStringTable.h"
 #include "VoTexture.h"
 
@@ -60,6 +61,7 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     sounds = new NProducer<VoSound>();
     configurations = new NProducer<VoConfiguration>();
     fonts = new NProducer<VoFont>();
+    spineResources = new NProducer<VoSpineAtlasResource>();
     loops.setGrowBy(10);
     playing.setGrowBy(10);
     voiceSounds.setGrowBy(50);
@@ -79,8 +81,10 @@ VoResourceManager::~VoResourceManager()
     loops.count = 0;
     playing.count = 0;
     voiceSounds.count = 0;
-    // Reverse of the creation order of the pools (Spine resources, videos,
-    // sounds and particle systems join here).
+    // Reverse of the creation order of the pools (videos and particle
+    // systems join here).
+    delete spineResources;
+    spineResources = nullptr;
     delete fonts;
     fonts = nullptr;
     delete configurations;
@@ -164,6 +168,29 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoSpineAtlasResource* VoResourceManager::getSpineResource(const char* name)
+{
+    if (!name || !spineResources)
+        return nullptr;
+    VoSpineAtlasResource* resource = nullptr;
+    bool created = false;
+    {
+        KCriticalSectionLock hold(tableLock());
+        resource = static_cast<VoSpineAtlasResource*>(findOfType(name, VoResource::kSpineAtlas));
+        if (!resource) {
+            resource = spineResources->produce();
+            resource->init(this, name, VoResource::kSpineAtlas);
+            insert(resource);
+            created = true;
+        }
+    }
+    // The creation reference is never given back: the resource loads once
+    // and stays, each skeleton on it holding one more.
+    if (created)
+        acquire(resource);
+    return resource;
 }
 
 bool VoResourceManager::waitForActiveWindow() const
