@@ -182,6 +182,8 @@ public:
     virtual void update();
     virtual void updateSoundVolume();
     virtual void updateWorldTransform();
+    // "abs_x" and "abs_y" from `world`.
+    void publishWorldPosition();
     virtual void syncSpine() {}
     virtual bool query() { return false; }
 

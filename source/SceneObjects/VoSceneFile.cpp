@@ -106,6 +106,11 @@ int16_t clampShort(int v)
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+int clampCount(int v, int most)
+{
+    return v < 0 ? 0 : v > most ? most : v;
+}
+
 int8_t clampByte(int v)
 {
     return static_cast<int8_t>(v < -128 ? -128 : v > 127 ? 127 : v);
@@ -298,36 +303,41 @@ void VoScene::carryOutRecord(char code, const char* value, const char* fileFolde
         e->world.cy = parseFloat(value);
         return;
     case 'p': {
+        // Integer tokens go through the integer reader, which saturates: a
+        // float cast of a huge token would be undefined.
         float t[4] = {0, 0, 0, 0};
+        int flags[3] = {0, 0, 0};
         readTokens(value, 4, t);
+        readIntTokens(value, 3, flags);
         e->parallaxAmount = t[0];
-        e->parallaxXOn = static_cast<int>(t[1]);
-        e->parallaxYOn = static_cast<int>(t[2]);
+        e->parallaxXOn = flags[1];
+        e->parallaxYOn = flags[2];
         e->parallaxSmoothing = t[3];
         return;
     }
     case 'T': {
         float t[8] = {0, 0, 0, 0, 0, 0, 1, 0};
+        int counts[8] = {0, 0, 0, 0, 0, 0, 1, 0};
         readTokens(value, 8, t);
-        int columns = static_cast<int>(t[0]);
-        int rows = static_cast<int>(t[3]);
+        readIntTokens(value, 8, counts);
+        int columns = counts[0];
+        int rows = counts[3];
         if (columns > 10 || rows > 10) {
             char message[kValueMax + 96];
             std::snprintf(message, sizeof message,
                           "Cloth element \"%s\" has more than ten parts vertically or horizontally!", e->name);
             if (script)
                 script->reportError(message, nullptr, 0);
-            columns = columns > 10 ? 10 : columns;
-            rows = rows > 10 ? 10 : rows;
         }
-        e->clothColumns = columns;
+        // Negative counts are broken data; the cloth mesh trusts 0..10.
+        e->clothColumns = clampCount(columns, 10);
         e->clothColumnFrequency = t[1];
         e->clothColumnAmplitude = t[2];
-        e->clothRows = rows;
+        e->clothRows = clampCount(rows, 10);
         e->clothRowFrequency = t[4];
         e->clothRowAmplitude = t[5];
-        e->clothColourMode = static_cast<uint8_t>(static_cast<int>(t[6]));
-        e->clothShadeColour = static_cast<int>(t[7]);
+        e->clothColourMode = static_cast<uint8_t>(counts[6]);
+        e->clothShadeColour = counts[7];
         return;
     }
     case 'F': {

@@ -105,6 +105,36 @@ TEST_F(SceneFileTest, ClothGridsAboveTenAreReportedAndClamped)
     EXPECT_TRUE(content->errorFlag);
 }
 
+TEST_F(SceneFileTest, HugeAndNegativeIntegerTokensSaturate)
+{
+    const std::string huge = "99999999999999999999999";
+    struct Case {
+        std::string record;
+        int columns, rows, colourMode, shade, xOn, yOn;
+        int reports;
+    };
+    const Case cases[] = {
+        {"T " + huge + " 1 1 1 1 1 1 1", 10, 1, 1, 1, 0, 0, 1},
+        {"T 1 1 1 1 1 1 " + huge + " " + huge, 1, 1, 255, 2147483647, 0, 0, 0},
+        {"T -5 0 0 -3", 0, 0, 1, 0, 0, 0, 0},
+        {"T -" + huge + " 0 0 " + huge, 0, 10, 1, 0, 0, 0, 1},
+        {"p 0 " + huge + " -" + huge, 0, 0, 1, 0, 2147483647, -2147483647 - 1, 0},
+        {"p 2.5 1.9 -0.5 1", 0, 0, 1, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t before = messages.size();
+        VoScene* s = read("O a\n" + c.record + "\n");
+        NSceneElement* a = element(s, "a");
+        EXPECT_EQ(a->clothColumns, c.columns) << c.record;
+        EXPECT_EQ(a->clothRows, c.rows) << c.record;
+        EXPECT_EQ(a->clothColourMode, c.colourMode) << c.record;
+        EXPECT_EQ(a->clothShadeColour, c.shade) << c.record;
+        EXPECT_EQ(a->parallaxXOn, c.xOn) << c.record;
+        EXPECT_EQ(a->parallaxYOn, c.yOn) << c.record;
+        EXPECT_EQ(messages.size() - before, size_t(c.reports)) << c.record;
+    }
+}
+
 TEST_F(SceneFileTest, IncludesFindTheirFilesAndRefuseCycles)
 {
     writeFile("data/common/part.scene", "O from_parent_folder\n");
