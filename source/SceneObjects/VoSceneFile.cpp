@@ -55,10 +55,20 @@ struct ReaderState {
     int pointIndex = 0;
 };
 
-// The files being read now, outermost first (cycle guard).
+// Includes one top-level read may make: a file that includes another
+// twice at each level would otherwise read 2^depth files.
+constexpr int kMaxIncludes = 256;
+
+// The files being read now, outermost first (cycle guard), by their folded
+// path; and the includes made so far by the whole read.
 struct IncludeChain {
     const char* names[kMaxIncludeDepth + 1];
     int depth = 0;
+    int includes = 0;
+    // Each fault is reported once per top-level read.
+    bool tooManyReported = false;
+    bool tooDeepReported = false;
+    bool cycleReported = false;
     bool has(const char* interned) const
     {
         for (int i = 0; i < depth; i++)
@@ -83,6 +93,32 @@ std::string joinRelativePath(const char* folder, const char* path)
     if (joined.size() > 259)
         joined.resize(259);
     return joined;
+}
+
+// The path as a cycle key: "." and empty components dropped, "a/.."
+// folded away and letters lower-cased, so one file has one key however
+// an include spells it.
+std::string foldedPath(const char* path)
+{
+    std::string out;
+    const char* p = path;
+    while (*p) {
+        const char* end = std::strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
+            const size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+            if (!out.empty())
+                out += '/';
+            for (size_t i = 0; i < n; i++)
+                out += static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
+        }
+        p += n;
+        if (*p == '/')
+            p++;
+    }
+    return out;
 }
 
 void readTokens(const char* value, int count, float* out)
@@ -131,6 +167,16 @@ void VoScene::readSceneFile(const char* folderName, const char* fileBaseName)
 
 void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, int depth)
 {
+    // Every include counts, found or not, so a file of a thousand "L" lines
+    // costs a bounded read.
+    IncludeChain& chain = *activeChain;
+    if (depth > 0 && ++chain.includes > kMaxIncludes) {
+        if (!chain.tooManyReported)
+            theEngine->log("Scene file includes more than %d files; \"%s\" and the rest are skipped", kMaxIncludes,
+                           fileBaseName);
+        chain.tooManyReported = true;
+        return;
+    }
     std::string folderText = folderName ? folderName : "";
     std::string nameText = fileBaseName;
     if (nameText.find('/') != std::string::npos) {
@@ -152,14 +198,17 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         if (!file.read(path))
             return;
     }
-    const char* key = theEngine->intern(path);
-    IncludeChain& chain = *activeChain;
+    const char* key = theEngine->intern(foldedPath(path).c_str());
     if (chain.has(key)) {
-        theEngine->log("Scene file \"%s\" includes itself; the include is skipped", path);
+        if (!chain.cycleReported)
+            theEngine->log("Scene file \"%s\" includes itself; the include is skipped", path);
+        chain.cycleReported = true;
         return;
     }
     if (depth >= kMaxIncludeDepth) {
-        theEngine->log("Scene file \"%s\" is included too deeply; the include is skipped", path);
+        if (!chain.tooDeepReported)
+            theEngine->log("Scene file \"%s\" is included too deeply; the include is skipped", path);
+        chain.tooDeepReported = true;
         return;
     }
     chain.names[chain.depth++] = key;

@@ -9,6 +9,8 @@
 #include "VoSceneImage.h"
 #include "VoTexture.h"
 
+#include <chrono>
+
 using namespace vo_scene_test;
 
 namespace {
@@ -157,6 +159,49 @@ TEST_F(SceneFileTest, IncludesFindTheirFilesAndRefuseCycles)
     none->load();
     EXPECT_EQ(none->mainGroup.members.count, 0);
     EXPECT_EQ(messages.size(), before);
+}
+
+TEST_F(SceneFileTest, AFileNeverIncludesItselfByAnySpelling)
+{
+    std::filesystem::create_directories(dir / "data/s/sub");
+    const char* const spellings[] = {"./loop", "../s/loop", "sub/../loop", "./././loop", "LOOP", "./Loop.scene"};
+    for (const char* spelling : spellings) {
+        const std::string line = std::string("L ") + spelling + "\n";
+        writeFile("data/s/loop.scene", "O looped\n" + line + line);
+        const size_t before = messages.size();
+        const auto start = std::chrono::steady_clock::now();
+        VoScene* s = read("L loop\n");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int looped = 0;
+        for (NSceneElement* e : s->mainGroup.members)
+            looped += e->name == engine->intern("looped");
+        EXPECT_EQ(looped, 1) << spelling;
+        EXPECT_LE(messages.size() - before, 1u) << spelling << ": reported once";
+        EXPECT_LT(seconds, 1.0) << spelling;
+    }
+}
+
+TEST_F(SceneFileTest, IncludesDoublingAtEachLevelAreCappedAndReportedOnce)
+{
+    // Each file includes the next one twice: 2^15 reads without a cap,
+    // all within the depth limit.
+    for (int i = 0; i < 14; i++) {
+        const std::string next = "L tree" + std::to_string(i + 1) + "\n";
+        writeFile("data/s/tree" + std::to_string(i) + ".scene", "O leaf\n" + next + next);
+    }
+    writeFile("data/s/tree14.scene", "O leaf\n");
+    const size_t before = messages.size();
+    const auto start = std::chrono::steady_clock::now();
+    VoScene* s = read("L tree0\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_LE(s->mainGroup.members.count, 300);
+    EXPECT_GT(s->mainGroup.members.count, 100) << "the includes under the cap are read";
+    EXPECT_EQ(logged("more than 256"), 1);
+    EXPECT_EQ(messages.size() - before, 1u);
+    // The next top-level read starts a fresh count.
+    VoScene* again = read("L tree13\n");
+    EXPECT_EQ(again->mainGroup.members.count, 3);
 }
 
 TEST_F(SceneFileTest, GroupsTextAndStyle)
