@@ -31,6 +31,8 @@ constexpr int kMaxPoints = 100;
 constexpr int kMaxTrackKeys = 10000;
 constexpr int kMaxIncludeDepth = 16;
 constexpr float kColourScale = 0.003921569f;
+// Every record code the reader carries out.
+constexpr const char kRecordCodes[] = "OCcLKPImWHUVpTFtGqQuvXYZRSABErgbfsdwh";
 
 bool endsWith(const char* s, const char* tail)
 {
@@ -214,6 +216,7 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
     chain.names[chain.depth++] = key;
 
     ReaderState st;
+    int lines = 0, records = 0;
     char value[kValueMax + 1];
     const char* p = file.data;
     const char* endOfFile = file.data + file.size;
@@ -227,6 +230,7 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         const char code = *p++;
         if (code == '\r' || code == '\n')
             continue;
+        lines++;
         while (p < endOfFile && *p == ' ')
             p++;
         int n = 0;
@@ -241,9 +245,15 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         if (p == lineStart)
             continue;  // a code without value is ignored
         // The last line counts even without a line end after it.
+        if (code && std::strchr(kRecordCodes, code))
+            records++;
         carryOutRecord(code, value, fileFolder, &st, depth);
     }
     chain.depth--;
+    // An empty file is an empty scene by intent; lines with no record in
+    // them are a broken file.
+    if (chain.depth == 0 && lines > 0 && records == 0)
+        theEngine->log("Scene file \"%s\" holds no record; the scene is empty", path);
 }
 
 void VoScene::carryOutRecord(char code, const char* value, const char* fileFolder, ReaderStateRef stateRef,

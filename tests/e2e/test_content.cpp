@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct Content : ::testing::Test {
@@ -47,6 +49,27 @@ TEST_F(Content, RootVariablesAfterTheFirstTick)
     EXPECT_TRUE(r.has("value ##active_scene = scene c'street")) << r.text();
     EXPECT_TRUE(r.has("value ##platform = string WIN")) << r.text();
     EXPECT_TRUE(r.has("scene street")) << r.text();
+}
+
+TEST_F(Content, TheStartSceneSetsTheMainAndTheRootScene)
+{
+    struct Case {
+        const char* startup;
+        const char* main;
+        const char* root;  // the main scene's parent, else itself
+    };
+    const Case cases[] = {
+        {"street", "c'street", "c'street"},
+        {"street_box", "c'street_box", "c'street"},
+        {"intro", "c'intro", "c'intro"},
+    };
+    for (const Case& c : cases) {
+        writeFile(data + "/data/game.cfg", std::string("startup=") + c.startup + "\n");
+        HarnessResult r = run("get ##main_scene\nget ##root_scene\n");
+        ASSERT_EQ(r.exitCode, 0) << r.text();
+        EXPECT_TRUE(r.has(std::string("value ##main_scene = scene ") + c.main)) << r.text();
+        EXPECT_TRUE(r.has(std::string("value ##root_scene = scene ") + c.root)) << r.text();
+    }
 }
 
 TEST_F(Content, SceneListGivesKindsAndNames)
@@ -98,6 +121,39 @@ TEST_F(Content, KeysWithoutSlashGiveOnlyTheRoot)
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("value ##content_name = string main")) << r.text();
     EXPECT_TRUE(r.has("scene none")) << r.text();
+    // The game runs on without a scene, and says why.
+    EXPECT_EQ(r.all("log: Scene list \"data/main/scenes.cfg\" is missing or names no scene").size(), 1u)
+        << r.text();
+    EXPECT_EQ(r.all("log: game.cfg \"startup\" names no scene (\"nowhere\")").size(), 1u) << r.text();
+}
+
+TEST_F(Content, AStartupNamingNoSceneOrAMissingListIsReportedOnce)
+{
+    struct Case {
+        const char* list;  // null: no scene list at all
+        const char* startup;
+        int listLines, startupLines;
+    };
+    const Case cases[] = {
+        {nullptr, "street", 1, 1},
+        {"data/main/data/scenes/street/street=\n", "stret", 0, 1},
+        {"data/main/data/scenes/street/street=\n", "", 0, 1},
+        {"data/main/data/scenes/street/street=\n", "street", 0, 0},
+        {"data/main/data/scenes/street/street=\n", "data/scenes/street/street", 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.list)
+            writeFile(data + "/data/main/scenes.cfg", c.list);
+        else
+            std::remove((data + "/data/main/scenes.cfg").c_str());
+        writeFile(data + "/data/game.cfg", std::string("startup=") + c.startup + "\n");
+        HarnessResult r = run("scene\n");
+        ASSERT_EQ(r.exitCode, 0) << r.text();
+        EXPECT_EQ(r.all("log: Scene list").size(), size_t(c.listLines)) << c.startup << "\n" << r.text();
+        EXPECT_EQ(r.all("log: game.cfg \"startup\" names no scene").size(), size_t(c.startupLines))
+            << c.startup << "\n" << r.text();
+        EXPECT_EQ(r.has("scene street"), c.startupLines == 0) << c.startup << "\n" << r.text();
+    }
 }
 
 TEST_F(Content, RootFunctionsRunAtStartupResumeAndCleanup)

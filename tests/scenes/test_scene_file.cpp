@@ -204,6 +204,31 @@ TEST_F(SceneFileTest, IncludesDoublingAtEachLevelAreCappedAndReportedOnce)
     EXPECT_EQ(again->mainGroup.members.count, 3);
 }
 
+TEST_F(SceneFileTest, AFileWithLinesButNoRecordIsReported)
+{
+    writeFile("data/s/part_a.scene", "O from_include\n");
+    writeFile("data/s/part_b.scene", "#junk\n");
+    struct Case {
+        std::string text;
+        int reports;
+    };
+    const Case cases[] = {
+        {"", 0},                     // empty by intent
+        {"\n\r\n   \n", 0},          // blank lines only
+        {"O a\n", 0},
+        {"L part_a\n", 0},          // the include is a record
+        {"L part_b\n", 0},          // an include's own fault is not the scene's
+        {"#junk\n; not a record\n", 1},
+        {std::string("\x01\x02\x03\n\x7f\n", 6), 1},
+        {"W\n", 1},                 // a code without value is not carried out
+    };
+    for (const Case& c : cases) {
+        const size_t before = logged("holds no record");
+        read(c.text);
+        EXPECT_EQ(logged("holds no record") - before, size_t(c.reports)) << "\"" << c.text << "\"";
+    }
+}
+
 TEST_F(SceneFileTest, GroupsTextAndStyle)
 {
     VoScene* s = read("O a\nt title_key\nG 2 1 255 0 51 1 0 1.5 1 3\nO b\nC anim:10:20\nc a\nc ghost\nc b\nC plain\n");
