@@ -7,10 +7,12 @@
 #include "KGraphic.h"
 #include "KHarness.h"
 #include "KRenderer.h"
+#include "KTrueText.h"
 #include "KWindow.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -65,6 +67,33 @@ inline void drawInOneCall(KGraphic* picture, const std::vector<KVertex>& vertice
         r->drawQuads(picture->prepareTexture(), 4, 5, true, 0, vertices.data(), static_cast<int>(vertices.size() / 4),
                      KView{});
     r->finish();
+}
+
+// The glyph quads of an outlined one-line text at (x, y), as the engine
+// draws it: four runs offset by one unit on the diagonals, then the fill;
+// font pixels are `size` game units. Texts of plain ASCII; uv over a square
+// page of pageSize pixels.
+inline void appendOutlinedGlyphQuads(const KTrueText& font, const char* text, float x, float y, float pageSize,
+                                     std::vector<KVertex>& out, float size = 1)
+{
+    static const float kPasses[5][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}};
+    for (const auto& pass : kPasses) {
+        float pen = x + pass[0];
+        for (const char* c = text; *c; c++) {
+            const KTrueTextGlyph* g = font.findGlyph(static_cast<unsigned char>(*c));
+            if (!g)
+                continue;
+            const float gx = pen + g->xOffset * size, gy = y + pass[1] + g->yOffset * size;
+            const float w = g->w * size, h = g->h * size;
+            const float u0 = g->x / pageSize, v0 = g->y / pageSize;
+            const float u1 = (g->x + g->w) / pageSize, v1 = (g->y + g->h) / pageSize;
+            out.push_back(KVertex{gx, gy, u0, v0, 1, 1, 1, 1});
+            out.push_back(KVertex{gx + w, gy, u1, v0, 1, 1, 1, 1});
+            out.push_back(KVertex{gx + w, gy + h, u1, v1, 1, 1, 1, 1});
+            out.push_back(KVertex{gx, gy + h, u0, v1, 1, 1, 1, 1});
+            pen += g->advance * size;
+        }
+    }
 }
 
 // Seconds one call of step takes.

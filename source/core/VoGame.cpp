@@ -453,8 +453,13 @@ void VoGame::readOptions()
     NFileBuffer file;
     if (!file.read(optionsPath().c_str()))
         return;
+    readOptionsText(file.data, options);
+}
+
+void VoGame::readOptionsText(const char* text, NValue* options)
+{
     NLineReader lines;
-    lines.setText(file.data);
+    lines.setText(text);
     while (lines.readLine()) {
         char* eq = std::strchr(lines.line, '=');
         if (!eq)
