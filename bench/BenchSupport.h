@@ -121,6 +121,18 @@ Scene* openedOnce()
     return s;
 }
 
+// The demo's loose data folder. The build may give __FILE__ relative to the
+// build folder (which holds bin/), so a relative path is taken from there,
+// whatever folder the benchmarks are started in.
+inline std::filesystem::path demoFolder()
+{
+    std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path().parent_path() / "demo";
+    std::error_code ec;
+    if (demo.is_relative())
+        demo = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / demo;
+    return demo;
+}
+
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes)
 {
     std::filesystem::create_directories(p.parent_path());

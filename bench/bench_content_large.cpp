@@ -166,11 +166,8 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
         return;
     }
     setScreen(1024, 768);
-    // __FILE__ may be relative to the build folder, which holds bin/.
-    std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path().parent_path() / "demo";
+    const std::filesystem::path demo = vo_bench::demoFolder();
     std::error_code ec;
-    if (demo.is_relative())
-        demo = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / demo;
     const std::filesystem::path empty = vo_bench::tempFolder("vo_bench_empty_");
     vo_bench::writeFile(empty / "data/content.cfg", "main=main\n");
     vo_bench::writeFile(empty / "data/main/scenes.cfg", "");
