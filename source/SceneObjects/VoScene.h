@@ -178,6 +178,9 @@ public:
     NValue* noPointer = nullptr;
     NValue* noInventory = nullptr;
     NValue* layer = nullptr;
+    NValue* noHudInput = nullptr;    // "#no_hud_input"
+    NValue* singleplay = nullptr;    // "#singleplay"
+    NValue* hasOverclick = nullptr;  // "#has_overclick"
     float drawAlpha = 1;
     VoScriptFunction* punishmentFunction = nullptr;
     NArray<VoEffect*> effects;  // owned
@@ -223,6 +226,8 @@ private:
     void carryOutRecord(char code, const char* value, const char* fileFolder, ReaderStateRef state, int depth);
     void carryOutKey(const char* value, ReaderStateRef state);
     void attachExtras(NSceneElement* element, const char* fileFolder);
+    // Extra 3: the shader file named after the element, kept when it loads.
+    void attachShader(NSceneElement* element);
     void orderElements();
     int flushRound(NArray<const void*>& keys);
     NValue* cell(const char* variable);
