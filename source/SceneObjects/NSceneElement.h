@@ -186,6 +186,8 @@ public:
     void claimHoverSound();
     virtual void updateWorldTransform();
     virtual void syncSpine();
+    // "abs_x" and "abs_y" from `world`.
+    void publishWorldPosition();
     virtual bool query() { return false; }
 
     // ---- other operations ----
