@@ -96,6 +96,7 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    releaseLocalization();
     if (game)
         game->releaseBuffers();
 }

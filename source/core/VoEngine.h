@@ -211,6 +211,9 @@ public:
     // thread's next conversion). Null for a null key, a never-interned key
     // and a key without entry. Any thread once the table is loaded.
     const char* getLocalText(const char* key, int encoding);
+    // The destructor's step: the element-text hook no longer reads this
+    // engine's table.
+    void releaseLocalization();
     // The first entry of an interned key, or null; no text lookup.
     VoLocalizationEntry* findLocalization(const char* internedKey) const;
     NNamedArray<VoLocalizationEntry*> localisation;

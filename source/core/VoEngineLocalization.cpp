@@ -135,6 +135,14 @@ bool VoEngine::parseLocalization(const void* bytes, size_t size)
     return true;
 }
 
+void VoEngine::releaseLocalization()
+{
+    if (theEngine == this && VoSceneServices::localise == localiseForFonts)
+        VoSceneServices::localise = nullptr;
+    localisationIndex.clear();
+    localisation.count = 0;
+}
+
 void VoEngine::indexLocalization()
 {
     size_t size = 16;
