@@ -80,3 +80,17 @@ TEST_F(Localization, KeysNamingEngineBindingsLeaveThemAlone)
     EXPECT_EQ(r.all("plog: Localization key music_volume is an engine variable").size(), 1u) << r.text();
     EXPECT_EQ(readFile(state + "/options.cfg"), options);
 }
+
+TEST(LocalizationDemo, TheHallGreetsFromTheWorkbookAndTheFontsHaveEveryCharacter)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-texts-state");
+    HarnessResult r = runHarness(demo, state, "run 805\ntick 1\nscene\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("scene hall")) << r.text();
+    EXPECT_TRUE(r.has("plog: Number of characters #1: 95")) << r.text();
+    EXPECT_TRUE(r.has("plog: Number of characters #2: 6")) << r.text();
+    EXPECT_TRUE(r.find("plog: Resource: font").empty()) << "no font lacks a character\n" << r.text();
+    EXPECT_TRUE(r.has("log: Welcome to the keeper\xE2\x80\x99s house. The caf\xC3\xA9 au lait is still warm."))
+        << r.text();
+}
