@@ -7,6 +7,7 @@
 #include "VoContent.h"
 
 #include "KInput.h"
+#include "KTextCodec.h"
 #include "NSceneElement.h"
 #include "NTextParse.h"
 #include "VoConfiguration.h"
@@ -327,14 +328,18 @@ void VoContent::handleMissClick()
         return;
     if (slots.clickedElement && takenElement)
         return;
-    // The bar's background test, the held item's flight back into the bar
-    // and the "%s_miss_%s" key of the clicked element join here with the
-    // inventory bar and the localisation table.
+    // The bar's background test and the held item's flight back into the
+    // bar join here with the inventory bar.
     if (invalidUseFunction && (invalidUseFunction->body() || invalidUseFunction->nativeCallback)) {
         NValue argument{};
         if (heldItem) {
+            const char* item = heldItem->name ? heldItem->name : "";
             char key[256];
-            std::snprintf(key, sizeof key, "%s_miss", heldItem->name ? heldItem->name : "");
+            // The clicked element's own message when the table has one.
+            const NSceneElement* clicked = slots.clickedElement;
+            std::snprintf(key, sizeof key, "%s_miss_%s", item, clicked && clicked->name ? clicked->name : "");
+            if (!clicked || !engine->getLocalText(key, KTextCodec::kUtf8))
+                std::snprintf(key, sizeof key, "%s_miss", item);
             argument.setString(engine->intern(key));
         }
         invalidUseFunction->callWithArgument(&argument);
