@@ -15,6 +15,7 @@
 #include "VoRenderable.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 
@@ -210,6 +211,8 @@ void NSceneElement::cleanup()
     }
     delete[] hitMask;
     hitMask = nullptr;
+    delete shader;
+    shader = nullptr;
 }
 
 void NSceneElement::setupAfterLoad()

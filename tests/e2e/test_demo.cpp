@@ -45,4 +45,11 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     EXPECT_GT(red(key), 180);
     EXPECT_LT(blue(key), 120);
     EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
+    // The lit lantern's halo beside it, tinted warm by its shader (drawn
+    // plain it would be a white haze).
+    EXPECT_TRUE(r.find("plog: Cannot parse shader").empty()) << r.text();
+    EXPECT_TRUE(r.find("plog: System: pixel shader").empty()) << r.text();
+    const uint32_t halo = pixel(hall, 250, 230);
+    EXPECT_GT(red(halo), 95);
+    EXPECT_GT(red(halo) - blue(halo), 35);
 }
