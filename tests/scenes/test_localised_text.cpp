@@ -74,21 +74,50 @@ TEST_F(LocalisedTextTest, ThePortalTooltipIsTheLocalisedTextOfItsName)
 {
     struct Case {
         const char* element;
+        int encoding;  // the fonts'
         const char* shown;
     };
     const Case cases[] = {
-        {"door", "Caf\xC3\xA9"},
-        {"gate", "gate"},  // no text: the name itself
+        {"door", KTextCodec::kUtf8, "Caf\xC3\xA9"},
+        {"door", KTextCodec::kUtf16, "Caf\xC3\xA9"},  // kept whole, not cut at a zero byte
+        {"door", KTextCodec::kAnsi, "Caf\xC3\xA9"},
+        {"gate", KTextCodec::kUtf8, "gate"},  // no text: the name itself
     };
     VoScene* target = loadScene("beyond", "");
     VoScene* s = loadScene("portals", "O door\nW 10\nH 10\nO gate\nW 10\nH 10\n");
     content->mainScene = s;
     for (const Case& c : cases) {
+        KTrueText::setEncoding(c.encoding);
         NSceneElement* e = element(s, c.element);
         e->portalScene = target;
         content->slots = {};
         content->slots.gotoTarget = e;
+        content->tooltipShown = false;
         content->drawPointer();
-        EXPECT_STREQ(content->tooltipText, c.shown) << c.element;
+        EXPECT_STREQ(content->tooltipText, c.shown) << c.element << " in encoding " << c.encoding;
     }
+}
+
+TEST_F(LocalisedTextTest, ALongTooltipIsCutAtAWholeCharacterAndStaysTheSameTooltip)
+{
+    // 257 letters, then two-byte characters across the end of the 258 bytes
+    // the tooltip holds.
+    std::string value(257, 'x');
+    for (int i = 0; i < 4; i++)
+        value += "\xC3\xA9";
+    const std::string table = "<LOCALIZATION><TEXT><TEXT_KEY>long</TEXT_KEY><TEXT_VALUE>" + value +
+                              "</TEXT_VALUE></TEXT></LOCALIZATION>";
+    ASSERT_TRUE(engine->parseLocalization(table.data(), table.size()));
+    VoScene* target = loadScene("beyond", "");
+    VoScene* s = loadScene("portals", "O long\nW 10\nH 10\n");
+    content->mainScene = s;
+    NSceneElement* e = element(s, "long");
+    e->portalScene = target;
+    content->slots.gotoTarget = e;
+    content->drawPointer();
+    const size_t stored = std::strlen(content->tooltipText);
+    EXPECT_EQ(stored, 257u) << "the cut falls before a character that does not fit whole";
+    content->tooltipAge = 7;
+    content->drawPointer();
+    EXPECT_EQ(content->tooltipAge, 7) << "the same text next frame keeps typing on";
 }
