@@ -94,3 +94,17 @@ TEST(LocalizationDemo, TheHallGreetsFromTheWorkbookAndTheFontsHaveEveryCharacter
     EXPECT_TRUE(r.has("log: Welcome to the keeper\xE2\x80\x99s house. The caf\xC3\xA9 au lait is still warm."))
         << r.text();
 }
+
+TEST_F(Localization, CharacterSetsAreReadBeforeTheFontsLoad)
+{
+    // The tooltip font (font 1) loads at start; its glyphs have no pixels,
+    // so no page is needed. It has "A" and "B" but not "Z".
+    writeFile(data + "/data/texts/fonts.cfg", "Body=8\n");
+    writeFile(data + "/data/texts/font_1.ktext", "ktext 1 8 6 1\ng 65 0 0 0 0 0 0 0 5\ng 66 0 0 0 0 0 0 0 5\n");
+    writeFile(data + "/data/texts/Localization.cfg", "characters1=ABZ\n");
+    HarnessResult r = run("");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("plog: Number of characters #1: 3")) << r.text();
+    EXPECT_TRUE(r.has("plog: Resource: font data/texts/font_1.ktext has no glyph for 1 of the game's 3 characters"))
+        << r.text();
+}
