@@ -14,6 +14,7 @@
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
@@ -24,7 +25,7 @@
 #include <string>
 
 namespace {
-enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT };
+enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT_X, ROW_HO_TEXT_Y };
 
 struct PropertyRow {
     const char* name;
@@ -77,8 +78,8 @@ const PropertyRow kPropertyRows[] = {
     {"y2", nullptr, ROW_Y2},
     // The HUD cell of the element's hidden-object item; none while the
     // element has no hidden-object record.
-    {"ho_text_x", nullptr, ROW_HO_TEXT},
-    {"ho_text_y", nullptr, ROW_HO_TEXT},
+    {"ho_text_x", nullptr, ROW_HO_TEXT_X},
+    {"ho_text_y", nullptr, ROW_HO_TEXT_Y},
 };
 constexpr int kPropertyRowCount = static_cast<int>(sizeof(kPropertyRows) / sizeof(kPropertyRows[0]));
 
@@ -108,6 +109,15 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
     fadeClosure = nullptr;
+    // The clone keeps its own copy of the mask: the source frees its mask
+    // whenever its resources are unloaded, which would leave a shared one
+    // dangling.
+    hitMask = nullptr;
+    if (source.hitMask) {
+        const size_t n = static_cast<size_t>(static_cast<int64_t>(hitMaskWidth) * hitMaskHeight / 8 + 1);
+        hitMask = new uint8_t[n];
+        std::memcpy(hitMask, source.hitMask, n);
+    }
     // The crop pairs are the clone's own values.
     if (source.xRange && scene) {
         xRange = scene->valuePool.produce(2);
@@ -202,15 +212,13 @@ void NSceneElement::cleanup()
     VoSceneServices::destroy(afterAnimateClosure);
     VoSceneServices::destroy(fadeClosure);
     events.deleteAll();
+    freeHitMask();
     if (borrowed) {
-        hitMask = nullptr;
         textInput = nullptr;
         skeleton = nullptr;
         shader = nullptr;
         return;
     }
-    delete[] hitMask;
-    hitMask = nullptr;
     delete shader;
     shader = nullptr;
 }
@@ -223,7 +231,9 @@ void NSceneElement::setupAfterLoad()
             const int n = hs.pointCount;
             if (!hs.points)
                 continue;
-            if (!fitToQuad && n > 3) {
+            // Triangles too: the edge rule needs one winding, and a triangle
+            // wound the other way would never be hit.
+            if (!fitToQuad && n >= 3) {
                 float mx = 0, my = 0;
                 for (int i = 0; i < n; i++) {
                     mx += hs.points[i].x;
@@ -280,6 +290,7 @@ void NSceneElement::loadResources()
 {
     if (content && !contentSource)
         content->lock();
+    loadHitMask();
     const bool wantsFont = textKey.isString() || fontIndex > 0 || textInputFlag;
     if (wantsFont && theEngine && !fontLoaded) {
         theEngine->requestFont(fontIndex, true);
@@ -292,6 +303,7 @@ void NSceneElement::unloadResources()
 {
     if (content && !contentSource)
         content->unlock();
+    freeHitMask();
     if (ownContent) {
         ownContent->unlock();
         ownContent = nullptr;
@@ -588,10 +600,27 @@ NValue* NSceneElement::namedPropertyAt(int row)
         if (!yRange)
             yRange = makeRange(scene);
         return yRange ? yRange + (r.kind == ROW_Y2) : nullptr;
-    case ROW_HO_TEXT:
-        return nullptr;
+    case ROW_HO_TEXT_X:
+    case ROW_HO_TEXT_Y:
+        return hoTextCell(r.kind == ROW_HO_TEXT_Y);
     }
     return nullptr;
+}
+
+NValue* NSceneElement::hoTextCell(bool vertical)
+{
+    // Scratch values: the cell is the item's, read afresh on every use, so
+    // nothing a script writes here is kept. A ring, so that the reads of one
+    // statement (a comparison of two cells, a "math" of ten) never share one.
+    static constexpr int kScratchCount = 32;
+    static thread_local NValue scratch[kScratchCount];
+    static thread_local int next = 0;
+    if (!hoInfo || !hoInfo->item)
+        return nullptr;
+    NValue* cell = &scratch[next];
+    next = (next + 1) % kScratchCount;
+    cell->setNumber(vertical ? hoInfo->item->y : hoInfo->item->x);
+    return cell;
 }
 
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)

@@ -196,6 +196,27 @@ public:
     void resetRanges();
     bool isActive() const;
 
+    // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
+    // Is the screen point (game units, screen offset included) on the
+    // element: through the scene's view, then hotspots, box and hit mask.
+    bool hitTest(const KVector2& screenPoint);
+    // The same for a point already in scene units (a pass that tests many
+    // elements converts the pointer once).
+    bool hitTestScenePoint(float sceneX, float sceneY);
+    // The picture's ".hit" mask (pictures only); any previous one is freed.
+    void loadHitMask();
+    void freeHitMask();
+    // A ".hit" file checked whole: false (and why in error) for a header
+    // no picture can have or a file shorter than its bits.
+    static bool readHitMask(const char* data, int size, int32_t* width, int32_t* height, const uint8_t** bits,
+                            const char** error);
+    // A click on a hidden-object element: taken onto the pointer when it
+    // has a placement target, else found.
+    void pickUp();
+    void markFound();
+    // The taken element returns to its place.
+    void putBack();
+
     // The row of a built-in property name (text compare, done once per
     // linked word), -1 when there is none.
     static int16_t findNamedPropertyRow(const char* name);
@@ -214,6 +235,8 @@ public:
 private:
     void drawPicture(float drawAlpha);
     void drawText(float drawAlpha);
+    // "ho_text_x" / "ho_text_y": the HUD cell of the hidden-object item.
+    NValue* hoTextCell(bool vertical);
     void changeClip();
     void moveClosureToScript(VoScriptClosure*& closure);
 };
