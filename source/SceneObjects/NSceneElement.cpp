@@ -9,6 +9,7 @@
 #include "NScriptEvent.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "SpineAnimation.h"
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -134,6 +135,9 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
+    if (!borrowed)
+        delete skeleton;
+    skeleton = nullptr;
 }
 
 void NSceneElement::init(VoScene* owner, const char* textIn)
@@ -296,6 +300,7 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
 
@@ -312,6 +317,7 @@ void NSceneElement::unloadResources()
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
     }
+    acquireSkeletonPages(false);
     resourcesLoaded = 0;
 }
 
@@ -382,6 +388,8 @@ void NSceneElement::update()
                 world.x -= ox;
             if (std::fabs(oy) > 0.1f && parallaxYOn)
                 world.y -= oy;
+            // Scripts read where the element is drawn, offset included.
+            publishWorldPosition();
         }
     }
 
@@ -462,10 +470,15 @@ void NSceneElement::updateWorldTransform()
     cy.setNumber(hotspotCentroidY + world.y);
     world.w = baseWidth * world.sx;
     world.h = baseHeight * world.sy;
-    absX.setNumber(world.x);
-    absY.setNumber(world.y);
+    publishWorldPosition();
     worldW.setNumber(world.w);
     worldH.setNumber(world.h);
+}
+
+void NSceneElement::publishWorldPosition()
+{
+    absX.setNumber(world.x);
+    absY.setNumber(world.y);
 }
 
 void NSceneElement::updateSoundVolume()

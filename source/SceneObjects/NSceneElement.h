@@ -182,7 +182,9 @@ public:
     virtual void update();
     virtual void updateSoundVolume();
     virtual void updateWorldTransform();
-    virtual void syncSpine() {}
+    virtual void syncSpine();
+    // "abs_x" and "abs_y" from `world`.
+    void publishWorldPosition();
     virtual bool query() { return false; }
 
     // ---- other operations ----
@@ -195,6 +197,15 @@ public:
     bool setSpriteAnimation(const NValue* value);
     void resetRanges();
     bool isActive() const;
+    // The skeleton's part (NSceneElementSpine.cpp): the scene update's
+    // hand-over of placement and colour with the 0.01 s step; the page
+    // pictures held while the skeleton can be drawn; its draw.
+    // From a ".spine" spec: the skeleton named after the element (without
+    // "_NN" when its index is not 0); kept and valid when it loads.
+    void createSkeleton();
+    void handOverToSkeleton();
+    void acquireSkeletonPages(bool acquire);
+    void drawSkeleton(float drawAlpha);
 
     // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
     // Is the screen point (game units, screen offset included) on the

@@ -451,8 +451,10 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            // Skeletons and shaders advance with their own kinds.
-            // A clone's shader is its source's: one clock, advanced once.
+            // A clone's skeleton and shader are its source's: one clock,
+            // advanced once.
+            if (e->skeletonValid && e->skeleton && !e->borrowed)
+                e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);
         }

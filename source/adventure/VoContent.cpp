@@ -38,6 +38,10 @@ void installSceneServices()
         if (f)
             f->callWithArgument(argument);
     };
+    VoSceneServices::callScriptFunction = [](VoScriptFunction* f, const NValue* argument) {
+        if (f)
+            f->callWithArgument(argument);
+    };
     VoScene::loadScriptFile = [](VoScript* script, const char* path) {
         if (script)
             script->loadFile(path, &script->topBlock, path);
