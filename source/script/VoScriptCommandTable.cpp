@@ -70,7 +70,7 @@ VoScriptCommandInfo gCommands[] = {
     {COMMAND_ORDINARY, "emit", "ee**", commandNoEffect, 0, "emit"},
     {COMMAND_ORDINARY, "pre_emit", "e", commandNoEffect, 0, "pre_emit"},
     {COMMAND_ORDINARY, "set_image", "ee", commandNoEffect, 0, "set_image"},
-    {COMMAND_ORDINARY, "get_local_text", "vx", commandNoEffect, 0, "get_local_text"},
+    {COMMAND_ORDINARY, "get_local_text", "vx", commandGetLocalText, 0, "get_local_text"},
     {COMMAND_ORDINARY, "set_text", "vxxxxxxxx", commandNoEffect, 0, "set_text"},
     {COMMAND_ORDINARY, "set_tooltip", "ex", commandNoEffect, 0, "set_tooltip"},
     {COMMAND_ORDINARY, "set_parent", "ee", commandNoEffect, 0, "set_parent"},
