@@ -26,6 +26,12 @@ float num(const NValue& v, float fallback = 0)
     return v.isNumber() ? v.number : fallback;
 }
 
+NValue* internedProperty(VoScriptObject* o, const char* internedKey)
+{
+    NNamedValue* p = o && internedKey ? o->findProperty(internedKey, false) : nullptr;
+    return p ? &p->value : nullptr;
+}
+
 NValue* property(VoScriptObject* o, const char* key)
 {
     if (!o || !theEngine)
@@ -162,6 +168,12 @@ VoScenesMatch3::VoScenesMatch3(VoContent* owner) : VoScene(owner)
     lastDrawPass = 3;
     gravity = true;
     bindNatives();
+    if (theEngine && script) {
+        configVariable = script->findVariable("#mg_match3Properties");
+        createdKey = theEngine->intern("created");
+        movingSpeedKey = theEngine->intern("movingSpeed");
+        hintTimeKey = theEngine->intern("hintTime");
+    }
 }
 
 VoScenesMatch3::~VoScenesMatch3()
@@ -196,13 +208,13 @@ VoScenesMatch3::Cell* VoScenesMatch3::cellAt(int column, int row)
 
 float VoScenesMatch3::movingSpeed()
 {
-    const NValue* v = property(properties, "movingSpeed");
+    const NValue* v = internedProperty(properties, movingSpeedKey);
     return isNumber(v) ? v->number : kDefaultMovingSpeed;
 }
 
 float VoScenesMatch3::hintTime()
 {
-    const NValue* v = property(properties, "hintTime");
+    const NValue* v = internedProperty(properties, hintTimeKey);
     return isNumber(v) ? v->number : kDefaultHintTime;
 }
 
@@ -259,11 +271,8 @@ void VoScenesMatch3::reportConfigError(VoScriptObject* p, const char* message)
 
 bool VoScenesMatch3::configure()
 {
-    if (!script || !theEngine)
-        return false;
-    VoScriptVariable* var = script->findVariable("#mg_match3Properties");
-    VoScriptObject* p = var ? objectOf(var->value) : nullptr;
-    const NValue* createdValue = property(p, "created");
+    VoScriptObject* p = configVariable ? objectOf(configVariable->value) : nullptr;
+    const NValue* createdValue = internedProperty(p, createdKey);
     if (!isNumber(createdValue) || createdValue->number != 1.0f)
         return false;
     return configureFrom(p);

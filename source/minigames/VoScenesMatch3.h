@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class VoRenderable;
+struct VoScriptVariable;
 class VoScriptObject;
 class VoTexture;
 
@@ -181,6 +182,12 @@ public:
     VoScriptObject* reportedProperties = nullptr;
 
 private:
+    // Found once, so the per-tick checks look nothing up by text.
+    VoScriptVariable* configVariable = nullptr;
+    const char* createdKey = nullptr;
+    const char* movingSpeedKey = nullptr;
+    const char* hintTimeKey = nullptr;
+
     bool configureTypes(VoScriptObject* p);
     bool configureFields(VoScriptObject* p);
     bool configureSpecials(VoScriptObject* p);
