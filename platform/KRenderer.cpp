@@ -6,6 +6,7 @@
 
 #include "KBatch.h"
 #include "KGLContext.h"
+#include "KPixelShader.h"
 #include "KSystem.h"
 #include "KWindow.h"
 
@@ -57,6 +58,7 @@ const GLenum kBlendFactors[6] = {
 std::mutex releasedMutex;
 std::vector<GLuint> releasedTextures;
 std::vector<GLuint> releasedFramebuffers;
+std::vector<GLuint> releasedPrograms;
 
 thread_local KRenderer* threadRenderer = nullptr;
 
@@ -193,8 +195,35 @@ void KRenderer::drainReleased()
         glDeleteTextures(static_cast<GLsizei>(releasedTextures.size()), releasedTextures.data());
     if (!releasedFramebuffers.empty())
         glDeleteFramebuffers(static_cast<GLsizei>(releasedFramebuffers.size()), releasedFramebuffers.data());
+    for (GLuint p : releasedPrograms)
+        glDeleteProgram(p);
     releasedTextures.clear();
     releasedFramebuffers.clear();
+    releasedPrograms.clear();
+}
+
+void KRenderer::releaseProgram(unsigned program)
+{
+    if (!program)
+        return;
+    if (SDL_GL_GetCurrentContext()) {
+        glDeleteProgram(program);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(releasedMutex);
+    releasedPrograms.push_back(program);
+}
+
+const char* KRenderer::vertexStageSource()
+{
+    return kVertexShader;
+}
+
+void KRenderer::bindPixelShader(KPixelShader* next)
+{
+    // Quads already batched were made under the shader bound until now.
+    flushPendingBatch();
+    shader = next && next->compiled() ? next : nullptr;
 }
 
 void KRenderer::releaseTexture(unsigned texture)
@@ -334,7 +363,7 @@ void KRenderer::prepareDraw(unsigned texture, int blendSrc, int blendDst, bool s
     drainReleased();
     // State is set in full on every draw: the window's own frame steps
     // (clear, present) change the same GL state behind our back.
-    glUseProgram(program);
+    glUseProgram(shader ? shader->program() : program);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const int tw = targetWidth(), th = targetHeight();
@@ -379,7 +408,12 @@ void KRenderer::prepareDraw(unsigned texture, int blendSrc, int blendDst, bool s
         kx * b, ky * e, 0,                                // column 1
         kx * (tx - px) - 1.0f, ky * (ty - py) - 1.0f, 1,  // column 2
     };
-    glUniformMatrix3fv(transformLocation, 1, GL_FALSE, m);
+    if (shader) {
+        glUniformMatrix3fv(shader->transformLocation(), 1, GL_FALSE, m);
+        shader->sendUniforms();
+    } else {
+        glUniformMatrix3fv(transformLocation, 1, GL_FALSE, m);
+    }
 }
 
 void KRenderer::upload(const KVertex* vertices, int count)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class KBatch;
+class KPixelShader;
 
 // One vertex: position in game units, texture coordinates (0..1), colour.
 struct KVertex {
@@ -93,6 +94,17 @@ public:
     static void releaseTexture(unsigned texture);
     static void releaseFramebuffer(unsigned fbo);
 
+    // The pixel shader later draws go through (null: the built-in one).
+    // The pending batch is drawn first, with the shader it was made under;
+    // a shader that did not compile counts as none.
+    void bindPixelShader(KPixelShader* shader);
+    KPixelShader* boundPixelShader() const { return shader; }
+    // The built-in vertex stage (outputs vTexCoord and vColour, reads the
+    // uniform uTransform) that every pixel shader is linked with.
+    static const char* vertexStageSource();
+    // A program freed from any thread, like releaseTexture.
+    static void releaseProgram(unsigned program);
+
     // Waits until the GPU has done everything issued (benchmarks time with it).
     void finish();
 
@@ -131,4 +143,5 @@ private:
     int projectionMode = 0;
     float projection[4] = {};
     KBatch* pending = nullptr;
+    KPixelShader* shader = nullptr;
 };

@@ -403,6 +403,12 @@ void KWindow::flipBackBuffer(bool waitWhileInactive)
     }
 }
 
+void KWindow::bindPixelShader(KPixelShader* shader)
+{
+    if (KRenderer* r = KRenderer::get())
+        r->bindPixelShader(shader);
+}
+
 void KWindow::setViewTransform(float x, float y, float angle, float zoom, int flag)
 {
     view[0] = x;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class KClock;
+class KPixelShader;
 struct SDL_Window;
 
 // Window event codes handed to the event handler.
@@ -72,6 +73,13 @@ public:
     // last frame) until the window is active again or a close is requested.
     void flipBackBuffer(bool waitWhileInactive);
     void setViewTransform(float x, float y, float angle, float zoom, int flag);
+    // Later drawing goes through this pixel shader (null: none); what is
+    // batched so far is drawn first, under the shader it was made with.
+    void bindPixelShader(KPixelShader* shader);
+    // Register constants of the Direct3D shader model; drawing here is
+    // OpenGL, whose shaders take uniforms (KPixelShader::setUniform), so
+    // this does nothing.
+    void setShaderConstant(int index, const float values[4]) {}
     void setBackgroundColour(float r, float g, float b, float a);
 
     bool quitRequested() const { return quit; }

@@ -15,6 +15,7 @@
 #include "VoRenderable.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 
@@ -23,7 +24,7 @@
 #include <string>
 
 namespace {
-enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT };
+enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT_X, ROW_HO_TEXT_Y };
 
 struct PropertyRow {
     const char* name;
@@ -76,8 +77,8 @@ const PropertyRow kPropertyRows[] = {
     {"y2", nullptr, ROW_Y2},
     // The HUD cell of the element's hidden-object item; none while the
     // element has no hidden-object record.
-    {"ho_text_x", nullptr, ROW_HO_TEXT},
-    {"ho_text_y", nullptr, ROW_HO_TEXT},
+    {"ho_text_x", nullptr, ROW_HO_TEXT_X},
+    {"ho_text_y", nullptr, ROW_HO_TEXT_Y},
 };
 constexpr int kPropertyRowCount = static_cast<int>(sizeof(kPropertyRows) / sizeof(kPropertyRows[0]));
 
@@ -210,6 +211,8 @@ void NSceneElement::cleanup()
     }
     delete[] hitMask;
     hitMask = nullptr;
+    delete shader;
+    shader = nullptr;
 }
 
 void NSceneElement::setupAfterLoad()
@@ -585,10 +588,28 @@ NValue* NSceneElement::namedPropertyAt(int row)
         if (!yRange)
             yRange = makeRange(scene);
         return yRange ? yRange + (r.kind == ROW_Y2) : nullptr;
-    case ROW_HO_TEXT:
-        return nullptr;
+    case ROW_HO_TEXT_X:
+    case ROW_HO_TEXT_Y:
+        return hoTextCell(r.kind == ROW_HO_TEXT_Y);
     }
     return nullptr;
+}
+
+NValue* NSceneElement::hoTextCell(bool vertical)
+{
+    // Scratch values: the cell is the item's, read afresh on every use, so
+    // nothing a script writes here is kept. A ring, so that the reads of one
+    // statement (a comparison of two cells, a "math" of ten) never share one.
+    static constexpr int kScratchCount = 32;
+    static thread_local NValue scratch[kScratchCount];
+    static thread_local int next = 0;
+    float cellX = 0, cellY = 0;
+    if (!hoInfo || !VoSceneServices::hoItemCell || !VoSceneServices::hoItemCell(this, &cellX, &cellY))
+        return nullptr;
+    NValue* cell = &scratch[next];
+    next = (next + 1) % kScratchCount;
+    cell->setNumber(vertical ? cellY : cellX);
+    return cell;
 }
 
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)

@@ -214,6 +214,8 @@ public:
 private:
     void drawPicture(float drawAlpha);
     void drawText(float drawAlpha);
+    // "ho_text_x" / "ho_text_y": the HUD cell of the hidden-object item.
+    NValue* hoTextCell(bool vertical);
     void changeClip();
     void moveClosureToScript(VoScriptClosure*& closure);
 };

@@ -17,6 +17,7 @@
 #include "VoScene.h"
 #include "VoSceneCamera.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,14 +95,19 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
     }
     if (runtimeFlag && !resourcesLoaded)
         loadResources();
-    // Shaders begin and end here with their kind; a drawable picture draws
-    // itself and nothing else.
+    // A clone draws through the shader it borrows.
+    if (shader)
+        shader->begin();
+    // A drawable picture draws itself and nothing else; its shader ends
+    // with it, or every element drawn after it would go through it too.
     if (content && content->kind == VoRenderable::kDrawableImage) {
         float rect[4] = {0, 0, 0, 0};
         float corners[8];
         world.getCorners(corners);
         content->getSourceRect(0, rect, false);
         drawQuad(content, num(alpha) * drawAlpha, corners, rect);
+        if (shader)
+            shader->end();
         return;
     }
     if (!NSceneElementHighlight::clipKnown || clipElement != NSceneElementHighlight::clipInForce)
@@ -122,6 +128,8 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
     } else {
         drawText(drawAlpha);
     }
+    if (shader)
+        shader->end();
 
     NSceneElement* hl = NSceneElementHighlight::element;
     if (index == 0 && hl && hl->content) {

@@ -17,6 +17,7 @@
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
 #include "VoSceneServices.h"
+#include "VoShader.h"
 #include "VoScript.h"
 
 #include <cstdio>
@@ -448,6 +449,9 @@ void VoScene::updatePlayheads()
                 }
             }
             // Skeletons and shaders advance with their own kinds.
+            // A clone's shader is its source's: one clock, advanced once.
+            if (e->shader && !e->borrowed)
+                e->shader->update(0.01f);
         }
 
         if (e->events.count) {

@@ -223,6 +223,8 @@ private:
     void carryOutRecord(char code, const char* value, const char* fileFolder, ReaderStateRef state, int depth);
     void carryOutKey(const char* value, ReaderStateRef state);
     void attachExtras(NSceneElement* element, const char* fileFolder);
+    // Extra 3: the shader file named after the element, kept when it loads.
+    void attachShader(NSceneElement* element);
     void orderElements();
     int flushRound(NArray<const void*>& keys);
     NValue* cell(const char* variable);

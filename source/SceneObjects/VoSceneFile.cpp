@@ -17,6 +17,7 @@
 #include "VoEngine.h"
 #include "VoSceneImage.h"
 #include "VoScript.h"
+#include "VoShader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -490,4 +491,20 @@ void VoScene::attachExtras(NSceneElement* e, const char* fileFolder)
     if (n > 4 && endsWith(spec, ".ogv"))
         e->active.setNumber(1);
     (void)fileFolder;
+    if (n >= 9 && endsWith(spec, ".shader"))
+        attachShader(e);
+}
+
+void VoScene::attachShader(NSceneElement* e)
+{
+    // The file is named after the element, not the spec: "glow:fx.shader"
+    // reads glow.shader.
+    const std::string path = std::string("data/shaders/") + (e->name ? e->name : "") + ".shader";
+    VoShader* s = new VoShader();
+    if (!s->load(path.c_str(), e)) {
+        delete s;
+        return;
+    }
+    delete e->shader;
+    e->shader = s;
 }

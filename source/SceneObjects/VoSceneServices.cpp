@@ -21,6 +21,7 @@ void (*VoSceneServices::forgetRenderTargetScene)(VoContent*) = nullptr;
 VoScene* (*VoSceneServices::transitionTarget)(VoContent*) = nullptr;
 void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
+bool (*VoSceneServices::hoItemCell)(const NSceneElement*, float*, float*) = nullptr;
 
 void VoSceneServices::destroy(VoScriptClosure*& closure)
 {

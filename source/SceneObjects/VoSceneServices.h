@@ -56,6 +56,9 @@ struct VoSceneServices {
     // The localised text of a key in the fonts' encoding; unset, the key
     // itself is shown.
     static const char* (*localise)(const char* key);
+    // The HUD cell position of the element's hidden-object item; false when
+    // the element has no hidden-object record or the record no item.
+    static bool (*hoItemCell)(const NSceneElement* element, float* x, float* y);
 
     // Convenience wrappers: each does nothing (or answers none) while its
     // hook is unset.

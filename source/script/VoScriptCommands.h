@@ -10,10 +10,38 @@ struct VoScriptBlock;
 
 // Control flow and arithmetic.
 void commandIf(VoScript* script, VoScriptCommand* statement);
+void commandIf2(VoScript* script, VoScriptCommand* statement);
+void commandIf3(VoScript* script, VoScriptCommand* statement);
+void commandIf4(VoScript* script, VoScriptCommand* statement);
 void commandSet(VoScript* script, VoScriptCommand* statement);
 void commandAdd(VoScript* script, VoScriptCommand* statement);
 void commandCall(VoScript* script, VoScriptCommand* statement);
 void commandPrint(VoScript* script, VoScriptCommand* statement);
+
+// Blocks and loops; each loop stops after a fixed number of rounds of one
+// run with a report, and the loops around it with it.
+void commandDo(VoScript* script, VoScriptCommand* statement);
+void commandWhile(VoScript* script, VoScriptCommand* statement);
+void commandFor(VoScript* script, VoScriptCommand* statement);
+void commandForEach(VoScript* script, VoScriptCommand* statement);
+
+// Value arithmetic.
+void commandSub(VoScript* script, VoScriptCommand* statement);
+void commandMul(VoScript* script, VoScriptCommand* statement);
+void commandDiv(VoScript* script, VoScriptCommand* statement);
+void commandAbs(VoScript* script, VoScriptCommand* statement);
+void commandSqrt(VoScript* script, VoScriptCommand* statement);
+void commandSin(VoScript* script, VoScriptCommand* statement);
+void commandCos(VoScript* script, VoScriptCommand* statement);
+void commandAtan(VoScript* script, VoScriptCommand* statement);
+void commandFloor(VoScript* script, VoScriptCommand* statement);
+void commandSetInt(VoScript* script, VoScriptCommand* statement);
+void commandSetRandom(VoScript* script, VoScriptCommand* statement);
+void commandMath(VoScript* script, VoScriptCommand* statement);
+
+// Element groups.
+void commandGroupAdd(VoScript* script, VoScriptCommand* statement);
+void commandGroupRemove(VoScript* script, VoScriptCommand* statement);
 
 // Event handlers.
 void commandOn(VoScript* script, VoScriptCommand* statement);

@@ -32,6 +32,7 @@ struct VoScriptParameter {
 struct VoScriptCommand {
     const VoScriptCommandInfo* row;
     VoScriptParameter* parameters;
+    int32_t line;  // of its file, for run-time reports (0: not known)
 
     // Link pass: every unresolved word of the statement becomes a value.
     void link(VoScript* script);

@@ -146,3 +146,18 @@ TEST_F(Content, AFailingFullscreenSwitchRevertsTheOptionAndIsNotRetried)
     EXPECT_EQ(r.all("plog: System: cannot switch to fullscreen").size(), 1u) << r.text();
     EXPECT_NE(readFile(state + "/options.cfg").find("fullscreen=0\n"), std::string::npos);
 }
+
+TEST_F(Content, TheSeedReplaysTheScriptsRandomNumbers)
+{
+    writeFile(data + "/data/game.script",
+              "init {\n set_random ##a 0 999999\n set_random ##b 0 999999\n set_random ##c 0 999999\n}\n");
+    auto draws = [this](const char* seed) {
+        HarnessResult r = runHarness(data, state, "run 401\ntick 1\nget ##a\nget ##b\nget ##c\n", {"--seed", seed});
+        EXPECT_EQ(r.exitCode, 0) << r.text();
+        return r.all("value ##");
+    };
+    const std::vector<std::string> first = draws("7");
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(draws("7"), first);
+    EXPECT_NE(draws("8"), first);
+}

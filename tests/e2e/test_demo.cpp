@@ -45,4 +45,40 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     EXPECT_GT(red(key), 180);
     EXPECT_LT(blue(key), 120);
     EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
+    // The lit lantern's halo beside it, tinted warm by its shader (drawn
+    // plain it would be a white haze).
+    EXPECT_TRUE(r.find("plog: Cannot parse shader").empty()) << r.text();
+    EXPECT_TRUE(r.find("plog: System: pixel shader").empty()) << r.text();
+    const uint32_t halo = pixel(hall, 250, 230);
+    EXPECT_GT(red(halo), 95);
+    EXPECT_GT(red(halo) - blue(halo), 35);
+}
+
+// The hall's wall clock: the pendulum swings either side of 0 degrees on its
+// looping track, and the hands stand where the clock scripts put them.
+TEST(Demo, TheHallClockSwings)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-clock");
+    HarnessResult r = runHarness(demo, state,
+                                 "run 805\ntick 1\nget $clock_pendulum.angle\nrun 50\nget $clock_pendulum.angle\n"
+                                 "get $clock_hour.angle\nget $clock_minute.angle\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    const std::vector<std::string> swings = r.all("value $clock_pendulum.angle = number ");
+    ASSERT_EQ(swings.size(), 2u) << r.text();
+    const std::string prefix = "value $clock_pendulum.angle = number ";
+    const float first = std::stof(swings[0].substr(prefix.size()));
+    const float second = std::stof(swings[1].substr(prefix.size()));
+    EXPECT_NE(first, second);
+    for (float a : {first, second}) {
+        EXPECT_GE(a, 350);
+        EXPECT_LE(a, 370);
+    }
+    // Ten o'clock at the start, and a few clock minutes on at most.
+    const std::string hour = r.find("value $clock_hour.angle = number ");
+    ASSERT_FALSE(hour.empty()) << r.text();
+    const float hourAngle = std::stof(hour.substr(std::string("value $clock_hour.angle = number ").size()));
+    EXPECT_LE(hourAngle, -300);
+    EXPECT_GE(hourAngle, -310);
 }
