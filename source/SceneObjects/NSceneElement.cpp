@@ -388,6 +388,8 @@ void NSceneElement::update()
                 world.x -= ox;
             if (std::fabs(oy) > 0.1f && parallaxYOn)
                 world.y -= oy;
+            // Scripts read where the element is drawn, offset included.
+            publishWorldPosition();
         }
     }
 
@@ -468,10 +470,15 @@ void NSceneElement::updateWorldTransform()
     cy.setNumber(hotspotCentroidY + world.y);
     world.w = baseWidth * world.sx;
     world.h = baseHeight * world.sy;
-    absX.setNumber(world.x);
-    absY.setNumber(world.y);
+    publishWorldPosition();
     worldW.setNumber(world.w);
     worldH.setNumber(world.h);
+}
+
+void NSceneElement::publishWorldPosition()
+{
+    absX.setNumber(world.x);
+    absY.setNumber(world.y);
 }
 
 void NSceneElement::updateSoundVolume()
