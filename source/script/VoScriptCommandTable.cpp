@@ -195,10 +195,10 @@ VoScriptCommandInfo gCommands[] = {
     {COMMAND_ORDINARY, "sp_seek", "e*", commandNoEffect, 0, "sp_seek"},
     {COMMAND_ORDINARY, "sp_attach_element", "ee*", commandNoEffect, 0, "sp_attach_element"},
     {COMMAND_ORDINARY, "sp_dettach_element", "ee", commandNoEffect, 0, "sp_dettach_element"},
-    {COMMAND_ORDINARY, "dump", "*", commandNoEffect, 0, "dump"},
-    {COMMAND_ORDINARY, "obj_to_store", "***", commandNoEffect, 0, "obj_to_store"},
-    {COMMAND_ORDINARY, "store_to_obj", "***", commandNoEffect, 0, "store_to_obj"},
-    {COMMAND_ORDINARY, "reset_obj", "*", commandNoEffect, 0, "reset_obj"},
+    {COMMAND_ORDINARY, "dump", "*", commandDump, 0, "dump"},
+    {COMMAND_ORDINARY, "obj_to_store", "***", commandObjToStore, 0, "obj_to_store"},
+    {COMMAND_ORDINARY, "store_to_obj", "***", commandStoreToObj, 0, "store_to_obj"},
+    {COMMAND_ORDINARY, "reset_obj", "*", commandResetObj, 0, "reset_obj"},
     {COMMAND_ORDINARY, "", "", nullptr, 0, ""},
 };
 constexpr int kRows = static_cast<int>(sizeof(gCommands) / sizeof(gCommands[0])) - 1;

@@ -68,6 +68,12 @@ void commandPopContent(VoScript* script, VoScriptCommand* statement);
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
 
+// Script objects and their XML stores.
+void commandDump(VoScript* script, VoScriptCommand* statement);
+void commandObjToStore(VoScript* script, VoScriptCommand* statement);
+void commandStoreToObj(VoScript* script, VoScriptCommand* statement);
+void commandResetObj(VoScript* script, VoScriptCommand* statement);
+
 // Shared by the conditions: compares two values by an operator text.
 bool compareValues(const NValue* left, const NValue* right, const char* op);
 // compareValues of p0 and p2 by the text of p1 (false when p1 is no text).
