@@ -3,11 +3,12 @@
 // drop table), creating and freeing pool figures, the tutorial's cell
 // enabling, and the per-tick order while the board is not yet played.
 
-#include "VoScenesMatch3.h"
+#include "VoScenesMatch3Effects.h"
 
 #include "NSceneElement.h"
 #include "VoContent.h"
 #include "VoEngine.h"
+#include "VoGame.h"
 #include "VoScript.h"
 #include "VoScriptObject.h"
 #include "VoScriptRecords.h"
@@ -121,12 +122,41 @@ void nativeFieldInputEnable(VoScript* script, VoScriptCommand* statement)
         cell->inputEnabled = f->number > 0;
 }
 
+// The tutorial's hint cells, each while its tutorial figure shows, and the
+// board size each needs.
+const struct {
+    int column, row, minColumns, minRows;
+} kTutorialHints[3] = {{4, 4, 5, 5}, {3, 7, 4, 8}, {5, 5, 6, 6}};
+
+VoScenesMatch3::Figure* hintFigure(VoScenesMatch3* m)
+{
+    if (!m->tutorialMode)
+        return m->findHint();
+    for (int i = 0; i < 3; i++) {
+        if (!m->tutorialFigures[i])
+            continue;
+        const auto& h = kTutorialHints[i];
+        if (m->columns < h.minColumns || m->rows < h.minRows)
+            return nullptr;
+        VoScenesMatch3::Cell* c = m->cellAt(h.column, h.row);
+        return c && c->occupied ? c->figure : nullptr;
+    }
+    return m->findHint();
+}
+
 void nativeHintPosition(VoScript* script, VoScriptCommand* statement)
 {
-    // Until the rules of play find hints there is none to report.
+    VoScenesMatch3* m = VoScenesMatch3::of(script);
+    const uint32_t generation = m ? m->boardGeneration : 0;
+    VoScenesMatch3::Figure* f = m && m->created ? hintFigure(m) : nullptr;
+    if (m && m->boardGeneration != generation)
+        f = nullptr;
+    if (f)
+        m->updateFigureRect(f);
+    const float values[3] = {f ? 1.0f : 0.0f, f ? f->screenX + screenOffsetX : 0.0f, f ? f->screenY : 0.0f};
     for (int k = 1; k <= 3; k++)
         if (NValue* out = argument(script, statement, k, true))
-            out->setNumber(0);
+            out->setNumber(values[k - 1]);
 }
 
 void nativeSkipTutorial(VoScript* script, VoScriptCommand*)
@@ -141,9 +171,28 @@ void nativeSkipTutorial(VoScript* script, VoScriptCommand*)
     }
 }
 
-void nativeChangeFigure(VoScript*, VoScriptCommand*)
+void nativeChangeFigure(VoScript* script, VoScriptCommand* statement)
 {
-    // Changing a figure is an effect of the rules of play.
+    VoScenesMatch3* m = VoScenesMatch3::of(script);
+    if (!m || !m->created)
+        return;
+    const NValue* args[4];
+    for (int k = 0; k < 4; k++) {
+        args[k] = argument(script, statement, k + 1, false);
+        if (!isNumber(args[k]) || !std::isfinite(args[k]->number) || std::fabs(args[k]->number) > 2.0e9f)
+            return;
+    }
+    VoScenesMatch3::Cell* c = m->cellAt(static_cast<int>(args[2]->number), static_cast<int>(args[3]->number));
+    if (!c || !c->occupied || !c->figure)
+        return;
+    const uint32_t colour = static_cast<uint32_t>(static_cast<int64_t>(args[0]->number));
+    const uint32_t flags = static_cast<uint32_t>(static_cast<int64_t>(args[1]->number));
+    for (int t = 0; t < m->typeCount; t++) {
+        if (m->figureTypes[t].colour != colour || m->figureTypes[t].flags != flags)
+            continue;
+        m->queue(new VoScenesMatch3::EffectChangeFigure(m, c->figure, t), c->figure);
+        return;
+    }
 }
 
 const struct {
@@ -155,6 +204,10 @@ const struct {
     {"match3_hintPosition", &nativeHintPosition},
     {"match3_skipTutorial", &nativeSkipTutorial},
     {"match3_changeFigure", &nativeChangeFigure},
+};
+
+const char* const kEventNames[VoScenesMatch3::kEventCount] = {
+    "onDroped", "onClick", "onSelected", "onMove", "onStartDestroying", "onDestroyed", "onResetFigures",
 };
 
 // The tutorial's cells: the pair enabled while each tutorial figure shows.
@@ -173,6 +226,8 @@ VoScenesMatch3::VoScenesMatch3(VoContent* owner) : VoScene(owner)
         createdKey = theEngine->intern("created");
         movingSpeedKey = theEngine->intern("movingSpeed");
         hintTimeKey = theEngine->intern("hintTime");
+        for (int e = 0; e < kEventCount; e++)
+            events[e] = script->findFunction(kEventNames[e]);
     }
 }
 
@@ -209,7 +264,15 @@ VoScenesMatch3::Cell* VoScenesMatch3::cellAt(int column, int row)
 float VoScenesMatch3::movingSpeed()
 {
     const NValue* v = internedProperty(properties, movingSpeedKey);
-    return isNumber(v) ? v->number : kDefaultMovingSpeed;
+    if (!isNumber(v))
+        return kDefaultMovingSpeed;
+    if (std::isfinite(v->number) && v->number > 0)
+        return v->number;
+    // Moves and the input lock divide by the speed.
+    if (!speedReported && theEngine)
+        theEngine->log("Match3: movingSpeed %g is not a positive number, 20 is used", v->number);
+    speedReported = true;
+    return kDefaultMovingSpeed;
 }
 
 float VoScenesMatch3::hintTime()
@@ -222,7 +285,7 @@ void VoScenesMatch3::resetBoard()
 {
     if (figures)
         for (int i = 0; i < figureCount; i++)
-            figures[i].effects.deleteAll();
+            figures[i].effects.deleteAll(activeEffect);
     delete[] figures;
     figures = nullptr;
     figureCount = 0;
@@ -238,7 +301,7 @@ void VoScenesMatch3::resetBoard()
     delete board;
     board = nullptr;
     // Effects still running go with the board, never stepped again.
-    boardEffects.deleteAll();
+    boardEffects.deleteAll(activeEffect);
     currentTableShake = nullptr;
     created = false;
     columns = rows = 10;
@@ -255,6 +318,9 @@ void VoScenesMatch3::resetBoard()
     idleCounter = 0;
     destroyedCount = 0;
     properties = nullptr;
+    pointerColumn = pointerRow = -1;
+    // Walkers of the old board stop when they see this move on.
+    boardGeneration++;
 }
 
 void VoScenesMatch3::reportConfigError(VoScriptObject* p, const char* message)
@@ -515,7 +581,7 @@ void VoScenesMatch3::freeFigure(Figure* f)
     f->main.visible = f->main.animated = false;
     f->foreground.visible = false;
     f->foreground.animated = true;
-    f->effects.deleteAll();
+    f->effects.deleteAll(activeEffect);
     for (Figure** ref : {&dragFigure, &selectedFigure, &secondFigure, &hoveredFigure, &thunderboltFigure,
                          &tutorialFigures[0], &tutorialFigures[1], &tutorialFigures[2]})
         if (*ref == f)
@@ -563,20 +629,4 @@ void VoScenesMatch3::updateTutorial()
     for (int i = 0; i < cellCount; i++)
         cells[i].inputEnabled = true;
     tutorialMode = false;
-}
-
-void VoScenesMatch3::update()
-{
-    VoScene::update();
-    tickCounter++;
-    if (!created) {
-        configure();
-        return;
-    }
-    updateTutorial();
-    for (int i = 0; i < cellCount; i++) {
-        Cell& c = cells[i];
-        if (c.occupied && c.figure)
-            updateFigureRect(c.figure);
-    }
 }

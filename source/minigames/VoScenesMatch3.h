@@ -12,22 +12,94 @@
 class VoRenderable;
 struct VoScriptVariable;
 class VoScriptObject;
+class VoScriptFunction;
 class VoTexture;
 
 class VoScenesMatch3 : public VoScene {
 public:
     struct Figure;
 
+    class Effect;
+    class EffectMove;
+    class EffectShake;
+    class EffectImplode;
+    class EffectExpand;
+    class EffectRemoveFigure;
+    class EffectPingPong;
+    class EffectChangeFigure;
+
+    // A doubly linked list of effect pointers: append at the end, unlink
+    // any node. The list owns its nodes; the effects are deleted only by
+    // deleteAll (a figure freed, the board reset).
+    class PointerList {
+    public:
+        struct Node {
+            Effect* item = nullptr;
+            Node* prev = nullptr;
+            Node* next = nullptr;
+        };
+        PointerList() = default;
+        PointerList(const PointerList&) = delete;
+        PointerList& operator=(const PointerList&) = delete;
+        ~PointerList() { clearNodes(); }
+
+        Node* append(Effect* e);
+        void unlink(Node* n);
+        Node* find(const Effect* e) const;
+        // Deletes every effect but keep (one being stepped or finished,
+        // which its walker deletes) and every node.
+        void deleteAll(const Effect* keep = nullptr);
+        void clearNodes();
+
+        Node* first = nullptr;
+        Node* last = nullptr;
+        int32_t count = 0;
+    };
+
+    // Called with (scene, target) when an effect finishes.
+    using EffectCallback = void (*)(VoScenesMatch3* scene, Figure* target);
+
     // An animated change on the board, queued on a figure or on the board
-    // list; its kinds come with the rules of play.
+    // list: stepped until done, then finished, which runs its callbacks and
+    // hands its chained follow-up to the target figure.
     class Effect {
     public:
-        virtual ~Effect() { delete next; }
+        enum Kind : int32_t {
+            kMove = 1,
+            kShake = 3,
+            kImplode = 5,
+            kExpand = 6,
+            kRemoveFigure = 7,
+            kPingPong = 8,
+            kChangeFigure = 9,
+            kThunderbolt = 10,
+            kBomb = 11,
+            kTimer = 12,
+            kShakeTable = 13,
+        };
+        static constexpr int kMaxCallbacks = 4;
+
+        Effect(VoScenesMatch3* owner, Figure* figure, int32_t effectKind)
+            : target(figure), scene(owner), kind(effectKind)
+        {
+        }
+        Effect(const Effect&) = delete;
+        Effect& operator=(const Effect&) = delete;
+        virtual ~Effect();
         virtual void step() { done = true; }
-        virtual void finish() {}
+        virtual void finish();
+
+        void addCallback(EffectCallback c);
+        // Chains e to start on the target when this one finishes; returns e.
+        Effect* then(Effect* e);
+        // Move, implode, expand and ping-pong take over a figure: queuing one
+        // ends every effect queued before it.
+        static bool takesOver(int32_t kind);
 
         bool done = false;
         Effect* next = nullptr;  // owned until handed over
+        EffectCallback callbacks[kMaxCallbacks] = {};
+        int32_t callbackCount = 0;
         bool handedOver = false;
         Figure* target = nullptr;
         VoScenesMatch3* scene = nullptr;
@@ -93,7 +165,7 @@ public:
         int32_t drawPass = 0;  // 0 normal, 1 second of a swap, 2 selected, 3 bolt
         uint32_t colour = 0, flags = 0;
         FigureLayer overlay, main, foreground;
-        NArray<Effect*> effects;  // owned
+        PointerList effects;  // queued, owned
         float drawWidth = 0, drawHeight = 0;
         float left = 0, right = 0, top = 0, bottom = 0;
         float screenX = 0, screenY = 0;
@@ -132,6 +204,57 @@ public:
     void updateFigureRect(Figure* f);
     void updateTutorial();
 
+    // ---- play ----
+    // One move pattern: six steps in cells from a start cell, the number of
+    // other figures its match removes, and 16 when it asks for a special.
+    struct MovePattern {
+        int8_t steps[6][2];
+        int32_t size;
+        int32_t marker;
+    };
+    static constexpr int kPatternCount = 32;
+    static constexpr int kPatternSteps = 6;
+    static constexpr int kNoPattern = -1;
+    static const MovePattern kMovePatterns[kPatternCount];
+
+    // The events raised on the scene's script, in the order of their table.
+    enum Event : int32_t {
+        kOnDroped,
+        kOnClick,
+        kOnSelected,
+        kOnMove,
+        kOnStartDestroying,
+        kOnDestroyed,
+        kOnResetFigures,
+        kEventCount,
+    };
+
+    // Appends e to f's queue (or deletes it when f is none or free).
+    void queue(Effect* e, Figure* f);
+    // The first pattern (0 to 31) that would match if f stood at (column,
+    // row), or kNoPattern.
+    int findHintPattern(Figure* f, int column, int row);
+    void checkMatchAt(Figure* f);
+    void destroyFigure(Figure* f, bool specialWanted, uint32_t key);
+    // The figure to hint at; none after a reshuffle.
+    Figure* findHint();
+    void trySwap(Figure* a, Cell* target);
+    void boardTick();
+    void idleHint();
+    void clearSelection();
+    void mark(Figure* f, bool selected);
+    // Raises an event for f (none for the events without parameters); false
+    // when the script reset the board meanwhile, so the caller stops.
+    bool raise(Event event, Figure* f);
+    // Rises on every reset: walkers compare it to stop when a script freed
+    // the board under them.
+    uint32_t boardGeneration = 0;
+    // The effect being stepped or finished: freeing its figure leaves it to
+    // its walker, which deletes it once.
+    Effect* activeEffect = nullptr;
+    int32_t pointerColumn = -1, pointerRow = -1;
+    float pointerBoardX = 0, pointerBoardY = 0;
+
     // The configuration's "movingSpeed" and "hintTime" read by name at each
     // use (a script may change or reset them), else the defaults.
     float movingSpeed();
@@ -164,7 +287,7 @@ public:
     float lastPointerX = 0, lastPointerY = 0, pointerX = 0, pointerY = 0;
     bool pressed = false, released = false, buttonDown = false, pointerMoved = false;
     int32_t lastDrawPass = 3;
-    NArray<Effect*> boardEffects;  // owned
+    PointerList boardEffects;  // owned
     Figure* thunderboltFigure = nullptr;
     int32_t selectionType = -1, explosionType = -1, hintSpecialType = -1;
     int32_t inputLock = 0;
@@ -194,6 +317,26 @@ private:
     void configureTutorial(VoScriptObject* p);
     void buildDropTable();
     void reportConfigError(VoScriptObject* p, const char* message);
+    VoScriptFunction* events[kEventCount] = {};
+    bool speedReported = false;
+
+    void readButton();
+    void mapPointer();
+    Figure* figureAtPointer();
+    void hover();
+    void pressRule();
+    void dragRule(bool fromPress);
+    void clickRule();
+    bool stepFigureEffects(Figure* f);
+    bool tickCell(Cell* c);
+    bool tryFall(Figure* f);
+    bool blockedFromAbove(const Cell* c);
+    void moveInto(Figure* f, Cell* to, float speed);
+    void spawn(Cell* c);
+    void advanceTutorial();
+    // A change into a special shakes the board; the shake comes with the
+    // board effects.
+    void startTableShake() {}
     void drawLayer(Figure* f, FigureLayer* layer, bool grown);
     void stepBoardEffects();
     void bindNatives();

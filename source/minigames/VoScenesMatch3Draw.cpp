@@ -153,19 +153,33 @@ void VoScenesMatch3::drawLayer(Figure* f, FigureLayer* layer, bool grown)
 
 void VoScenesMatch3::stepBoardEffects()
 {
-    for (int i = 0; i < boardEffects.count;) {
-        Effect* e = boardEffects[i];
-        if (!e->done) {
+    const uint32_t generation = boardGeneration;
+    Effect* const savedActive = activeEffect;
+    for (PointerList::Node* n = boardEffects.first; n;) {
+        Effect* e = n->item;
+        activeEffect = e;
+        if (!e->done)
             e->step();
-            i++;
+        if (boardGeneration == generation && !e->done) {
+            n = n->next;
             continue;
         }
-        e->finish();
+        if (boardGeneration == generation)
+            e->finish();
+        activeEffect = savedActive;
+        // A reset under the walk unlinked every node and left e to us.
+        if (boardGeneration != generation) {
+            delete e;
+            return;
+        }
         if (currentTableShake == e)
             currentTableShake = nullptr;
-        boardEffects.removeAt(i);
+        PointerList::Node* next = n->next;
+        boardEffects.unlink(n);
         delete e;
+        n = next;
     }
+    activeEffect = savedActive;
 }
 
 void VoScenesMatch3::draw(float alpha, NSceneGroup* group, bool setView)
