@@ -1,13 +1,14 @@
 // The demo's glass mosaic played from the loose demo data with the board as
 // the first room: the 8 x 8 board its script sets up (five colours, the
-// closed cell, the fixed rivet), and the root script's progress store that
-// counts the starts across runs.
+// closed cell, the fixed rivet), the root script's progress store that
+// counts the starts across runs, and a swap that sets three pieces.
 
 #include "HarnessRun.h"
 #include "KImage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -22,18 +23,26 @@ int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
 // The centre of board cell (c, r): the board is 480 x 480 about (512, 384).
 int cellX(int c) { return 272 + 60 * c + 30; }
 int cellY(int r) { return 144 + 60 * r + 30; }
-}  // namespace
 
-TEST(DemoGlass, TheBoardAndTheProgressStore)
+// A copy of the demo that starts in the board's scene.
+void copyDemoStartingOnTheBoard(const std::string& data)
 {
-    const std::string data = makeTempFolder("demo-glass");
-    const std::string state = makeTempFolder("demo-glass-state");
     std::filesystem::copy(std::string(VO_SOURCE_DIR) + "/demo", data, std::filesystem::copy_options::recursive);
     std::string config = readFile(data + "/data/game.cfg");
     const size_t at = config.find("startup=hall\n");
     ASSERT_NE(at, std::string::npos);
     config.replace(at, 13, "startup=hall_match3_glass\n");
     writeFile(data + "/data/game.cfg", config);
+}
+}  // namespace
+
+TEST(DemoGlass, TheBoardAndTheProgressStore)
+{
+    const std::string data = makeTempFolder("demo-glass");
+    const std::string state = makeTempFolder("demo-glass-state");
+    copyDemoStartingOnTheBoard(data);
+    if (HasFatalFailure())
+        return;
     const std::string shot = state + "/glass.png";
     HarnessResult r = runHarness(data, state, "run 805\ntick 2\nscene\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
@@ -66,4 +75,37 @@ TEST(DemoGlass, TheBoardAndTheProgressStore)
     HarnessResult again = runHarness(data, state, "run 805\n");
     ASSERT_EQ(again.exitCode, 0) << again.text();
     EXPECT_NE(readFile(state + "/lantern_store.xml").find("1|2"), std::string::npos);
+}
+
+TEST(DemoGlass, ASwapSetsThreePiecesAndTheColumnRefills)
+{
+    const std::string data = makeTempFolder("demo-glass-play");
+    const std::string state = makeTempFolder("demo-glass-play-state");
+    copyDemoStartingOnTheBoard(data);
+    if (HasFatalFailure())
+        return;
+    const std::string shot = state + "/played.png";
+    // Cell (5, 3) down into (5, 4) lines up column 5's rows 1 to 3 (the
+    // locked cell's piece among them); the top row refills the column. The
+    // board opens after the splash, near tick 800; the shot comes before its
+    // first idle hint (300 ticks later), so no piece is shaking.
+    const std::string scenario = "run 805\ndrag " + std::to_string(cellX(5)) + " " + std::to_string(cellY(3)) + " " +
+                                 std::to_string(cellX(5)) + " " + std::to_string(cellY(4)) +
+                                 " 4\nrun 260\nget #glass_pieces\nshot " + shot + "\n";
+    HarnessResult r = runHarness(data, state, scenario);
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    const std::string pieces = r.find("value #glass_pieces = number ");
+    ASSERT_FALSE(pieces.empty()) << r.text();
+    EXPECT_GE(std::atof(pieces.substr(pieces.rfind(' ') + 1).c_str()), 3) << pieces;
+    KImage image;
+    ASSERT_TRUE(KImage::loadFile(shot.c_str(), image)) << r.text();
+    // Every cell of column 5 holds glass again: none shows the board's
+    // empty colour that the closed cell shows.
+    const uint32_t closed = pixel(image, cellX(3), cellY(4));
+    for (int row = 0; row < 8; row++) {
+        const uint32_t p = pixel(image, cellX(5), cellY(row) + 8);
+        EXPECT_FALSE(std::abs(red(p) - red(closed)) < 8 && std::abs(blue(p) - blue(closed)) < 8)
+            << "row " << row << ": " << red(p) << ", " << green(p) << ", " << blue(p);
+    }
 }
