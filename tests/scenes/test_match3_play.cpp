@@ -650,3 +650,50 @@ TEST_F(Match3PlayTest, ABoardFullOfMovesPlaysOnUnderTheSanitizers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Match3PlayTest, ACheckerboardFillsAHintBucketWithoutOverrun)
+{
+    // Every figure makes a line with any neighbour: cells add up to four
+    // entries each, so one bucket fills long before the board ends.
+    Layout l;
+    for (int r = 0; r < 10; r++) {
+        std::string row;
+        for (int c = 0; c < 10; c++)
+            row += (c + r) % 2 ? 'G' : 'R';
+        l.rows.push_back(row);
+    }
+    M3* s = scene(l);
+    for (int i = 0; i < 20; i++) {
+        M3::Figure* f = s->findHint();
+        ASSERT_NE(f, nullptr) << i;
+        EXPECT_NE(f->cell, nullptr);
+    }
+    EXPECT_EQ(count(s, "onResetFigures"), 0);
+}
+
+TEST_F(Match3PlayTest, ChangeFigureQueuesAChangeIntoTheNamedType)
+{
+    const struct {
+        const char* what;
+        const char* call;
+        char after;  // the letter at (1, 2)
+    } cases[] = {
+        {"green's special", "call &match3_changeFigure 2 16 1 2", 'S'},
+        {"no type of that colour and flags", "call &match3_changeFigure 3 16 1 2", 'G'},
+        {"an empty cell", "call &match3_changeFigure 2 16 0 0", 'G'},
+        {"off the board", "call &match3_changeFigure 2 16 7 7", 'G'},
+        {"not numbers", "call &match3_changeFigure 2 16 x 2", 'G'},
+    };
+    for (const auto& c : cases) {
+        Layout l{{"...", "...", ".G."}};
+        l.script = std::string("fun change {\n ") + c.call + "\n}\n";
+        M3* s = scene(l);
+        s->script->findFunction("change")->call(true, nullptr);
+        ticks(s, 3);
+        EXPECT_EQ(text(s)[2][1], c.after) << c.what;
+    }
+}
+
+}  // namespace
