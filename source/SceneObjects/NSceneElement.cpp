@@ -13,6 +13,8 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoRenderable.h"
+#include "VoResourceManager.h"
+#include "VoVideo.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
@@ -285,6 +287,8 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->acquire(video);
     resourcesLoaded = 1;
 }
 
@@ -296,6 +300,8 @@ void NSceneElement::unloadResources()
         ownContent->unlock();
         ownContent = nullptr;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->release(video);
     if (fontLoaded && theEngine) {
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
@@ -385,6 +391,8 @@ void NSceneElement::update()
     }
 
     syncSpine();
+    if (video)
+        updateVideo();
 
     int32_t cycle = 0;
     if (content && content->getCycleTime(static_cast<int32_t>(time), &cycle))

@@ -214,6 +214,9 @@ public:
 private:
     void drawPicture(float drawAlpha);
     void drawText(float drawAlpha);
+    // The video's tick (seek, play or pause, loop, end) and its drawing.
+    void updateVideo();
+    void drawVideo(float drawAlpha);
     void changeClip();
     void moveClosureToScript(VoScriptClosure*& closure);
 };

@@ -7,6 +7,7 @@
 #include "KThread.h"
 #include "KTrueText.h"
 #include "KWindow.h"
+#include "TheoraVideo.h"
 #include "VoConfiguration.h"
 #include "VoContent.h"
 #include "VoScene.h"
@@ -96,6 +97,9 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    // After the resources, whose videos close their clips through it.
+    delete videoManager;
+    videoManager = nullptr;
     if (game)
         game->releaseBuffers();
 }
@@ -104,7 +108,11 @@ void VoEngine::start()
 {
     if (!resources)
         return;
-    // The video manager, character sets and localisation join here.
+    if (!videoManager) {
+        videoManager = new TheoraVideoManager();
+        videoManager->setDefaultNumPrecachedFrames(1);
+    }
+    // Character sets and localisation join here.
     VoScriptCommandTable::setParameterCounts();
     KTrueText::setEncoding(textEncoding);
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");

@@ -11,6 +11,7 @@
 #include "VoFont.h"
 #include "VoStringTable.h"
 #include "VoTexture.h"
+#include "VoVideo.h"
 
 #include <atomic>
 #include <cstring>
@@ -55,6 +56,7 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     std::memset(buckets, 0, sizeof(buckets));
     textures = new NProducer<VoTexture>();
     atlasTextures = new NProducer<VoAtlasTexture>();
+    videos = new NProducer<VoVideo>();
     configurations = new NProducer<VoConfiguration>();
     fonts = new NProducer<VoFont>();
     loops.setGrowBy(10);
@@ -80,6 +82,8 @@ VoResourceManager::~VoResourceManager()
     fonts = nullptr;
     delete configurations;
     configurations = nullptr;
+    delete videos;
+    videos = nullptr;
     delete atlasTextures;
     atlasTextures = nullptr;
     delete textures;
@@ -157,6 +161,41 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoVideo* VoResourceManager::getVideo(const char* name)
+{
+    return getOrCreate(videos, name, VoResource::kVideo, false);
+}
+
+void VoResourceManager::pauseVideos()
+{
+    for (VoResource* r = firstCreated; r; r = r->nextCreated) {
+        if (r->type != VoResource::kVideo)
+            continue;
+        VoVideo* v = static_cast<VoVideo*>(r);
+        if (!v->clip || !v->playing || v->clip->getTimer()->clockStopped() || v->clip->isFinished())
+            continue;
+        // Still marked playing, so a play request during the pause does
+        // nothing and the resume knows what to start again.
+        v->pausedByGame = 1;
+        v->clip->getTimer()->stopClock();
+        v->paused = 1;
+    }
+}
+
+void VoResourceManager::resumeVideos()
+{
+    for (VoResource* r = firstCreated; r; r = r->nextCreated) {
+        if (r->type != VoResource::kVideo)
+            continue;
+        VoVideo* v = static_cast<VoVideo*>(r);
+        if (!v->clip || !v->pausedByGame)
+            continue;
+        v->pausedByGame = 0;
+        v->playing = 0;
+        v->play();
+    }
 }
 
 bool VoResourceManager::waitForActiveWindow() const

@@ -17,6 +17,7 @@ class VoTexture;
 class VoAtlasTexture;
 class VoFont;
 class VoSound;
+class VoVideo;
 
 class VoResourceManager {
 public:
@@ -41,8 +42,14 @@ public:
     VoAtlasTexture* getAtlasTexture(const char* name);
     // Not acquired; the path is the name.
     VoFont* getFont(const char* name);
-    // getParticleSystem, getSound, getVideo and getSpineResource join here
-    // with their classes.
+    // getParticleSystem, getSound and getSpineResource join here with their
+    // classes.
+    // Not loaded; the path is the name.
+    VoVideo* getVideo(const char* name);
+    // Focus lost and regained: every running video stops and remembers it,
+    // then those start again, along the creation order.
+    void pauseVideos();
+    void resumeVideos();
 
     // Count plus one; the first user loads it, and a second user on another
     // thread waits for that load to finish. Null is ignored.
@@ -80,7 +87,7 @@ public:
     NProducer<VoAtlasTexture>* atlasTextures = nullptr;
     void* particleSystemsSlot = nullptr;  // VoParticleSystem pool
     void* soundsSlot = nullptr;           // VoSound pool
-    void* videosSlot = nullptr;           // VoVideo pool
+    NProducer<VoVideo>* videos = nullptr;
     NProducer<VoConfiguration>* configurations = nullptr;
     NProducer<VoFont>* fonts = nullptr;
     void* spineResourcesSlot = nullptr;   // VoSpineAtlasResource pool

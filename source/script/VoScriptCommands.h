@@ -23,6 +23,12 @@ void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
+// Videos of elements.
+void commandVideo(VoScript* script, VoScriptCommand* statement);
+void commandVideoSeek(VoScript* script, VoScriptCommand* statement);
+void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
+void commandVideoPause(VoScript* script, VoScriptCommand* statement);
+
 // Shared by the conditions: compares two values by an operator text.
 bool compareValues(const NValue* left, const NValue* right, const char* op);
 // compareValues of p0 and p2 by the text of p1 (false when p1 is no text).
