@@ -59,12 +59,15 @@ void NSceneElement::updateVideo()
     }
     if (!v->playing)
         v->play();
-    if (!clip || !v->isPlaying())
+    if (!clip)
         return;
     const NValue* loop = findPropertyInterned(loopName());
     if (loop && loop->isNumber() && loop->number > 0)
         clip->setAutoRestart(true);
-    v->uploadFrame();
+    if (v->isPlaying())
+        v->uploadFrame();
+    // Checked after the upload: a clip at its end no longer counts as
+    // playing, yet its end is what this reports.
     if (v->finished || loop)
         return;
     if (clip->getTimePosition() >= clip->getDuration() || clip->isFinished()) {

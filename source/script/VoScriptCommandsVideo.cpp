@@ -96,7 +96,8 @@ void commandVideoPlay(VoScript* script, VoScriptCommand* statement)
     }
     e->active.setNumber(1);
     v->paused = 0;
-    if (v->playing)
+    // A clip that reached its end is still marked playing; it starts over.
+    if (v->isPlaying())
         return;
     if (v->clip) {
         if (v->finished)
