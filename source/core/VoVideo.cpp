@@ -138,10 +138,18 @@ void VoVideo::uploadFrame()
         return;
     lastFrame = static_cast<float>(frame->getFrameNumber() + 1);
     frameCounter = frame->getFrameNumber();
-    const uint8_t* p = frame->getBuffer();
-    const int count = frame->width * frame->height;
+    uploadPixels(frame->getBuffer(), frame->width, frame->height, frame->bytesPerPixel);
+    clip->shownFrames++;
+    clip->getFrameQueue()->dropFront();
+}
+
+void VoVideo::uploadPixels(const uint8_t* p, int width, int height, int bytesPerPixel)
+{
+    if (!pixels || !p)
+        return;
+    const int count = width * height;
     const int n = count < pixelCount ? count : pixelCount;
-    if (frame->bytesPerPixel == 4) {
+    if (bytesPerPixel == 4) {
         for (int i = 0; i < n; i++, p += 4)
             pixels[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     } else {
@@ -149,10 +157,10 @@ void VoVideo::uploadFrame()
             pixels[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
     frameReady = 1;
+    // Same size every frame: the picture is refilled in place. The words
+    // already carry their alpha (255 for RGB clips), so none is forced.
     if (n > 0 && picture)
-        picture->createFromPixels(pixels, frame->width, frame->height, true, alpha != 0);
-    clip->shownFrames++;
-    clip->getFrameQueue()->dropFront();
+        picture->createFromPixels(pixels, width, height, true, true);
 }
 
 bool VoVideo::isPlaying() const

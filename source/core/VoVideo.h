@@ -42,6 +42,8 @@ public:
 
     // Uploads the frame due now, if the decoder has it.
     void uploadFrame();
+    // One frame's R, G, B (and A) bytes into the buffer and the picture.
+    void uploadPixels(const uint8_t* bytes, int width, int height, int bytesPerPixel);
     bool isPlaying() const;
     void play();
     void pause();
