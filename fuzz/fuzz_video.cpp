@@ -20,6 +20,8 @@ public:
     {
         const size_t left = at < data.size() ? data.size() - at : 0;
         const size_t got = std::min(left, static_cast<size_t>(n > 0 ? n : 0));
+        if (got == 0)
+            return 0;
         std::memcpy(buffer, data.data() + at, got);
         at += got;
         return static_cast<int>(got);
