@@ -1,7 +1,8 @@
-// A counted loop of 1,000,000 iterations of "add" and "if" in the engine's
-// language (the loop body is a block run once per iteration) against the
-// same loop in Lua 5.4 timed by Lua itself; the ratio is kept as a counter.
-// Also the per-tick passes over a scene with tasks, which allocate nothing.
+// A loop of 1,000,000 rounds of "add" and "if", written in the engine's
+// language with its own "while", against the same loop in Lua 5.4, in
+// interleaved pairs on the processor clock; the median ratio is kept as a
+// counter. Also the per-tick passes over a scene with tasks, which allocate
+// nothing.
 
 #include "BenchLua.h"
 #include "NSceneElement.h"
@@ -13,12 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
-constexpr int kIterations = 1000000;
 
 struct BenchScript {
     VoEngine engine;
@@ -42,43 +44,67 @@ struct BenchScript {
     }
 };
 
+// The median of a few numbers (the list is reordered).
+double median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Processor time of this process, the clock Lua's os.clock reads too.
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Pairs, interleaved: the engine's loop, then Lua's, each timed on the
+// processor clock, so that a busy machine slows both sides of a pair alike.
+// The ratio reported is the median over the pairs.
 void BM_ScriptCountedLoop(benchmark::State& state)
 {
-    BenchScript bench("do {\n add %i 1\n if %i > 500000 { add %hi 1 }\n}");
-    VoScript* script = bench.office->script;
-    VoScriptCommand* loop = script->topBlock.statements[0];
-    VoScriptBlock* body = loop->param(0)->as<VoScriptBlock>();
-    double seconds = 0;
+    BenchScript bench("fun &loop {\n set %i 0\n set %hi 0\n while %i < 1000000 {\n  add %i 1\n"
+                      "  if %i > 500000 { add %hi 1 }\n }\n}");
+    VoScriptFunction* loop = bench.office->script->findFunction("loop");
+    const bool withLua = bench_lua::onPath("lua5.4");
+    const std::string lua =
+        "lua5.4 -e 'local t = os.clock(); local i, hi = 0, 0; "
+        "while i < 1000000 do i = i + 1; if i > 500000 then hi = hi + 1 end end; "
+        "print(os.clock() - t)'";
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
-        bench.content.currentFrame = body;
-        body->clearLocals();
-        const auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < kIterations; k++)
-            body->run(script);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(body->locals->count);
+        const double start = cpuSeconds();
+        loop->call(true, nullptr);
+        const double engine = cpuSeconds() - start;
+        ours.push_back(engine);
+        if (!withLua)
+            continue;
+        std::string out;
+        state.PauseTiming();
+        const bool ran = bench_lua::run(lua, &out) >= 0;
+        state.ResumeTiming();
+        const double other = ran ? std::strtod(out.c_str(), nullptr) : 0;
+        if (other <= 0)
+            continue;
+        theirs.push_back(other);
+        ratios.push_back(engine / other);
     }
-    bench.content.currentFrame = nullptr;
-    const double ours = seconds / static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours * 1e3;
-    if (!bench_lua::onPath("lua5.4")) {
+    state.counters["ours_ms"] = median(ours) * 1e3;
+    if (!withLua) {
         state.SetLabel("lua5.4 not on PATH: no comparison");
         return;
     }
-    const std::string lua =
-        "lua5.4 -e 'local best = math.huge; for r = 1, 5 do local t = os.clock(); local i, hi = 0, 0; "
-        "for k = 1, 1000000 do i = i + 1; if i > 500000 then hi = hi + 1 end end; "
-        "best = math.min(best, os.clock() - t) end; print(best)'";
-    std::string out;
-    if (bench_lua::run(lua, &out) < 0)
+    if (ratios.empty()) {
+        state.SetLabel("lua5.4 gave no time: no comparison");
         return;
-    const double theirs = std::strtod(out.c_str(), nullptr);
-    if (theirs <= 0)
-        return;
-    state.counters["lua_ms"] = theirs * 1e3;
-    state.counters["ratio_vs_lua"] = ours / theirs;
+    }
+    state.counters["lua_ms"] = median(theirs) * 1e3;
+    state.counters["pairs"] = static_cast<double>(ratios.size());
+    state.counters["ratio_vs_lua"] = median(ratios);
 }
-BENCHMARK(BM_ScriptCountedLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCountedLoop)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // One tick's five passes over a script of 50 tasks with handlers and an
 // "on" statement each.

@@ -9,6 +9,7 @@
 #include "NScriptEvent.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "SpineAnimation.h"
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -16,17 +17,19 @@
 #include "VoResourceManager.h"
 #include "VoVideo.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
+#include "VoSound.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace {
-enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT };
+enum RowKind : uint8_t { ROW_MEMBER, ROW_X1, ROW_X2, ROW_Y1, ROW_Y2, ROW_HO_TEXT_X, ROW_HO_TEXT_Y };
 
 struct PropertyRow {
     const char* name;
@@ -79,8 +82,8 @@ const PropertyRow kPropertyRows[] = {
     {"y2", nullptr, ROW_Y2},
     // The HUD cell of the element's hidden-object item; none while the
     // element has no hidden-object record.
-    {"ho_text_x", nullptr, ROW_HO_TEXT},
-    {"ho_text_y", nullptr, ROW_HO_TEXT},
+    {"ho_text_x", nullptr, ROW_HO_TEXT_X},
+    {"ho_text_y", nullptr, ROW_HO_TEXT_Y},
 };
 constexpr int kPropertyRowCount = static_cast<int>(sizeof(kPropertyRows) / sizeof(kPropertyRows[0]));
 
@@ -110,6 +113,15 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
     fadeClosure = nullptr;
+    // The clone keeps its own copy of the mask: the source frees its mask
+    // whenever its resources are unloaded, which would leave a shared one
+    // dangling.
+    hitMask = nullptr;
+    if (source.hitMask) {
+        const size_t n = static_cast<size_t>(static_cast<int64_t>(hitMaskWidth) * hitMaskHeight / 8 + 1);
+        hitMask = new uint8_t[n];
+        std::memcpy(hitMask, source.hitMask, n);
+    }
     // The crop pairs are the clone's own values.
     if (source.xRange && scene) {
         xRange = scene->valuePool.produce(2);
@@ -126,6 +138,9 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
+    if (!borrowed)
+        delete skeleton;
+    skeleton = nullptr;
 }
 
 void NSceneElement::init(VoScene* owner, const char* textIn)
@@ -199,20 +214,23 @@ void NSceneElement::init(VoScene* owner, const char* textIn)
 
 void NSceneElement::cleanup()
 {
+    if (sound) {
+        sound->stop();
+        if (sound->hoverOwner == this)
+            sound->hoverOwner = nullptr;
+    }
     // A clone borrows what its source owns; only the source frees it.
     VoSceneServices::destroy(endClosure);
     VoSceneServices::destroy(afterAnimateClosure);
     VoSceneServices::destroy(fadeClosure);
     events.deleteAll();
+    freeHitMask();
     if (borrowed) {
-        hitMask = nullptr;
         textInput = nullptr;
         skeleton = nullptr;
         shader = nullptr;
         return;
     }
-    delete[] hitMask;
-    hitMask = nullptr;
     delete shader;
     shader = nullptr;
 }
@@ -225,7 +243,9 @@ void NSceneElement::setupAfterLoad()
             const int n = hs.pointCount;
             if (!hs.points)
                 continue;
-            if (!fitToQuad && n > 3) {
+            // Triangles too: the edge rule needs one winding, and a triangle
+            // wound the other way would never be hit.
+            if (!fitToQuad && n >= 3) {
                 float mx = 0, my = 0;
                 for (int i = 0; i < n; i++) {
                     mx += hs.points[i].x;
@@ -282,6 +302,7 @@ void NSceneElement::loadResources()
 {
     if (content && !contentSource)
         content->lock();
+    loadHitMask();
     const bool wantsFont = textKey.isString() || fontIndex > 0 || textInputFlag;
     if (wantsFont && theEngine && !fontLoaded) {
         theEngine->requestFont(fontIndex, true);
@@ -289,6 +310,7 @@ void NSceneElement::loadResources()
     }
     if (video && theEngine && theEngine->resources)
         theEngine->resources->acquire(video);
+    acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
 
@@ -296,6 +318,7 @@ void NSceneElement::unloadResources()
 {
     if (content && !contentSource)
         content->unlock();
+    freeHitMask();
     if (ownContent) {
         ownContent->unlock();
         ownContent = nullptr;
@@ -306,6 +329,7 @@ void NSceneElement::unloadResources()
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
     }
+    acquireSkeletonPages(false);
     resourcesLoaded = 0;
 }
 
@@ -376,6 +400,8 @@ void NSceneElement::update()
                 world.x -= ox;
             if (std::fabs(oy) > 0.1f && parallaxYOn)
                 world.y -= oy;
+            // Scripts read where the element is drawn, offset included.
+            publishWorldPosition();
         }
     }
 
@@ -458,10 +484,15 @@ void NSceneElement::updateWorldTransform()
     cy.setNumber(hotspotCentroidY + world.y);
     world.w = baseWidth * world.sx;
     world.h = baseHeight * world.sy;
-    absX.setNumber(world.x);
-    absY.setNumber(world.y);
+    publishWorldPosition();
     worldW.setNumber(world.w);
     worldH.setNumber(world.h);
+}
+
+void NSceneElement::publishWorldPosition()
+{
+    absX.setNumber(world.x);
+    absY.setNumber(world.y);
 }
 
 void NSceneElement::updateSoundVolume()
@@ -470,7 +501,28 @@ void NSceneElement::updateSoundVolume()
         soundCurrent = soundCurrent + 0.01f > soundTarget ? soundTarget : soundCurrent + 0.01f;
     else if (soundCurrent > soundTarget)
         soundCurrent = soundCurrent - 0.005f < soundTarget ? soundTarget : soundCurrent - 0.005f;
-    // The volume reaches the sample with the sound kind.
+    if (!sound || sound->hoverOwner != this)
+        return;
+    // The zoom zones' open progress over this scene joins here with them.
+    const float v = soundVolumeFactor * soundCurrent;
+    if (sound->isSounding()) {
+        sound->setVolume(v, theEngine);
+        return;
+    }
+    if (!theEngine || !theEngine->current || !theEngine->resources)
+        return;
+    theEngine->resources->playing.addUnique(sound);
+    sound->setVolume(v, theEngine);
+    // By its kind: an Ogg hover sound is a stream.
+    sound->start(false);
+}
+
+void NSceneElement::claimHoverSound()
+{
+    if (!sound)
+        return;
+    sound->hoverOwner = this;
+    soundTarget = 1;
 }
 
 void NSceneElement::moveClosureToScript(VoScriptClosure*& closure)
@@ -596,10 +648,27 @@ NValue* NSceneElement::namedPropertyAt(int row)
         if (!yRange)
             yRange = makeRange(scene);
         return yRange ? yRange + (r.kind == ROW_Y2) : nullptr;
-    case ROW_HO_TEXT:
-        return nullptr;
+    case ROW_HO_TEXT_X:
+    case ROW_HO_TEXT_Y:
+        return hoTextCell(r.kind == ROW_HO_TEXT_Y);
     }
     return nullptr;
+}
+
+NValue* NSceneElement::hoTextCell(bool vertical)
+{
+    // Scratch values: the cell is the item's, read afresh on every use, so
+    // nothing a script writes here is kept. A ring, so that the reads of one
+    // statement (a comparison of two cells, a "math" of ten) never share one.
+    static constexpr int kScratchCount = 32;
+    static thread_local NValue scratch[kScratchCount];
+    static thread_local int next = 0;
+    if (!hoInfo || !hoInfo->item)
+        return nullptr;
+    NValue* cell = &scratch[next];
+    next = (next + 1) % kScratchCount;
+    cell->setNumber(vertical ? hoInfo->item->y : hoInfo->item->x);
+    return cell;
 }
 
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)

@@ -119,6 +119,8 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
         drawVideo(drawAlpha);
     else if (content)
         drawPicture(drawAlpha);
+    else if (skeletonValid && skeleton)
+        drawSkeleton(drawAlpha);
 
     if (vspace.isNumber() && theEngine) {
         if (KTrueText* font = theEngine->getFont(fontIndex)) {

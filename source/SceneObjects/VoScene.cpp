@@ -253,12 +253,17 @@ void VoScene::init()
         {"#no_pointer", &VoScene::noPointer, true, 0},
         {"#no_hud", &VoScene::noHud, true, 0},
         {"#layer", &VoScene::layer, true, 0},
+        {"#no_hud_input", &VoScene::noHudInput, false, 0},
+        {"#singleplay", &VoScene::singleplay, false, 0},
+        {"#has_overclick", &VoScene::hasOverclick, false, 0},
         {"#open_time", &VoScene::openTime, true, 0.5f},
         {"#close_time", &VoScene::closeTime, true, 0.5f},
         {"#background_fade", &VoScene::backgroundFade, true, 1.0f},
         {"#non_blocking", &VoScene::nonBlocking, true, 0},
         {"#background_music", &VoScene::backgroundMusic, false, 0},
         {"#background_music_random_seek", &VoScene::backgroundMusicRandomSeek, false, 0},
+        {"#e_music_factor", &VoScene::musicFactor, false, 0},
+        {"#voice_affect_music", &VoScene::voiceAffectsMusic, false, 0},
         {"#CAMERA_X", nullptr, true, 0},
         {"#CAMERA_Y", nullptr, true, 0},
         {"#CAMERA_SCALE", nullptr, true, 1.0f},
@@ -450,8 +455,10 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            // Skeletons and shaders advance with their own kinds.
-            // A clone's shader is its source's: one clock, advanced once.
+            // A clone's skeleton and shader are its source's: one clock,
+            // advanced once.
+            if (e->skeletonValid && e->skeleton && !e->borrowed)
+                e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);
         }

@@ -157,6 +157,8 @@ public:
     NPropertiesArray properties;
     NValue* backgroundMusic = nullptr;
     NValue* backgroundMusicRandomSeek = nullptr;
+    NValue* musicFactor = nullptr;       // "#e_music_factor"
+    NValue* voiceAffectsMusic = nullptr; // "#voice_affect_music"
 
     // Kind flags, set by the content when it creates the scene.
     uint8_t gameplay = 0, system = 0, zoomZone = 0, miniGame = 0, cutscene = 0, location = 0, inventory = 0,
@@ -178,6 +180,9 @@ public:
     NValue* noPointer = nullptr;
     NValue* noInventory = nullptr;
     NValue* layer = nullptr;
+    NValue* noHudInput = nullptr;    // "#no_hud_input"
+    NValue* singleplay = nullptr;    // "#singleplay"
+    NValue* hasOverclick = nullptr;  // "#has_overclick"
     float drawAlpha = 1;
     VoScriptFunction* punishmentFunction = nullptr;
     NArray<VoEffect*> effects;  // owned

@@ -18,6 +18,8 @@ class VoInventoryItem;
 class VoScene;
 class VoScript;
 class VoScriptFunction;
+class VoTexture;
+class VoSound;
 struct KCursor;
 
 // One parameter slot that names a "#&" variable, re-pointed when another
@@ -92,6 +94,13 @@ public:
     void updateInventoryScroll();
     void updatePointerLights();
     void updateSound();
+    // A scene entered: its "#background_music" becomes the next track when
+    // it differs (VoContentSound.cpp).
+    void checkMusicChange(VoScene* scene);
+    // Stops and releases the playing music (the content's end).
+    void releaseMusic();
+    // The sound hooks of scripts and the resource manager, once.
+    static void installSoundServices();
     // The top zoom zone (last upper, else last lower); null without one.
     VoScene* topZoomZone() const;
     // A blocking zoom zone whose open progress has reached 1.
@@ -99,6 +108,16 @@ public:
     // The first of look, pick, item, use target and hovered element, else
     // the goto target.
     NSceneElement* getPointerTarget() const;
+    // The taken element's picture (or, in a hidden-object scene, its
+    // "picked_" partner's) held while it is on the pointer; an unlock
+    // releases exactly what the lock took, so a second one does nothing.
+    void lockTakenElementImage();
+    void unlockTakenElementImage();
+    // A click that nothing under the pointer accepted, with an element
+    // taken: one of scene's goes back. True when the scene stops its input.
+    bool dropTakenElement(VoScene* scene);
+    // The taken element back to its place, and none on the pointer.
+    void putBackTakenElement();
     // Drawing (VoContentDraw.cpp): the pointer layer and the tooltip.
     void drawPointer();
     // The pointer, light and tooltip elements, the root signals and
@@ -206,6 +225,7 @@ public:
     VoInventoryItem* clickableItem = nullptr;
     VoInventoryItem* hoveredItem = nullptr;
     NSceneElement* takenElement = nullptr;
+    VoTexture* takenLock = nullptr;  // the picture lockTakenElementImage holds
     int32_t overclickWindow = 0, overclickCount = 0, overclickPause = 0;
     NValue* overclickLimitCell = nullptr;
     int32_t overclickSettings[2] = {20, 2000};  // window and pause, in ticks
@@ -254,6 +274,18 @@ public:
     // Common script files (constant paths) found missing while this content
     // loads its scenes' scripts.
     NArray<const char*> missingSharedScripts;
+
+    // Music: the playing track and its volume (0 to 1), the change waiting
+    // for the fade-out, and the factor "music" gives.
+    VoSound* music = nullptr;
+    float musicVolume = 0;
+    bool musicFollowsFade = false;
+    bool musicChangePending = false;
+    VoSound* nextMusic = nullptr;
+    bool musicRandomSeek = false;
+    float musicVolumeFactor = 1;
+    // The music factor of the last tick, shared by contents in turn.
+    static float globalMusicFactor;
 
     // Script storage.
     NProducer<NValue> values;

@@ -7,6 +7,7 @@
 
 #include "KCursor.h"
 #include "KGraphic.h"
+#include "KTextCodec.h"
 #include "KTrueText.h"
 #include "KWindow.h"
 #include "NSceneElement.h"
@@ -16,6 +17,7 @@
 #include "VoInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
 #include "VoTexture.h"
@@ -112,11 +114,28 @@ const char* tooltipKeyOf(const NSceneElement*)
     return nullptr;
 }
 
+// The tooltip keeps its text in UTF-8 whatever the fonts' encoding: it is
+// compared and stored as bytes, which a 16-bit text would end at its first
+// zero byte.
 const char* localised(const char* key)
 {
     if (!key)
         return nullptr;
-    return VoSceneServices::localise ? VoSceneServices::localise(key) : key;
+    const char* text = theEngine ? theEngine->getLocalText(key, KTextCodec::kUtf8) : nullptr;
+    return text ? text : key;
+}
+
+// Copies UTF-8 text into a buffer, cut after the last whole character.
+void copyWhole(char* out, size_t size, const char* text)
+{
+    size_t n = std::strlen(text);
+    if (n >= size) {
+        n = size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            n--;
+    }
+    std::memcpy(out, text, n);
+    out[n] = 0;
 }
 }  // namespace
 
@@ -165,16 +184,19 @@ void VoContent::drawPointer()
 
     const float ox = screenOffsetX, oy = screenOffsetY;
     // The held item's icon and found parts draw here with inventory items.
-    if (!heldItem && takenElement && takenElement->content) {
-        // The "picked_" partner in a hidden-object scene joins here with
-        // hidden-object records.
+    // In a hidden-object scene the taken object shows its "picked_" partner
+    // (whose picture the take locked).
+    NSceneElement* shown = takenElement;
+    if (shown && activeScene && activeScene->hiddenObject && shown->hoInfo && shown->hoInfo->partner)
+        shown = shown->hoInfo->partner;
+    if (!heldItem && shown && shown->content) {
         float src[4];
-        takenElement->content->getSourceRect(roundToInt(takenElement->time), src, false);
+        shown->content->getSourceRect(roundToInt(shown->time), src, false);
         const float hw = (src[2] - src[0]) * 0.5f, hh = (src[3] - src[1]) * 0.5f;
         const float cx = pointer.x - ox + drawSettings.elementOffsetX;
         const float cy = pointer.y - oy + drawSettings.elementOffsetY;
         const float tint[4] = {1, 1, 1, a};
-        drawRect(takenElement->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
+        drawRect(shown->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
     }
 
     // The tooltip text of this frame.
@@ -252,13 +274,16 @@ void VoContent::drawPointer()
 
     // The tooltip's state: a new text starts it again, none fades it out.
     if (text && *text) {
-        if (!tooltipShown || std::strcmp(text, tooltipText) != 0) {
+        // Compared as stored: a text longer than the buffer is the same
+        // tooltip next frame, not a new one that starts typing again.
+        char candidate[sizeof tooltipText];
+        copyWhole(candidate, sizeof candidate, text);
+        if (!tooltipShown || std::strcmp(candidate, tooltipText) != 0) {
             if (hoveredItem && hoverItemFunction && hoverItemFunction->body())
                 hoverItemFunction->call(true, nullptr);
             tooltipAge = 0;
             tooltipFade = 0;
-            std::strncpy(tooltipText, text, sizeof tooltipText - 1);
-            tooltipText[sizeof tooltipText - 1] = 0;
+            std::memcpy(tooltipText, candidate, sizeof tooltipText);
             tooltipShown = true;
         }
     } else if (tooltipShown) {
@@ -274,7 +299,7 @@ void VoContent::drawPointer()
     if (!font)
         return;
     const float scale = textScale > 0 ? textScale : 1;
-    const float tw = font->measure(tooltipText, 0) / scale;
+    const float tw = font->measure(tooltipText, 0, KTextCodec::kUtf8) / scale;
     const float fh = font->getHeight();
     const float W = static_cast<float>(screenWidth), H = static_cast<float>(screenHeight);
     const float x = std::min(pointer.x - ox + drawSettings.tooltipOffsetX, W - 2 * ox - tw - 16);
@@ -309,8 +334,9 @@ void VoContent::drawPointer()
     }
     engine->endBatch();
     // Typed out: max(length, 10) x age / 50 characters.
-    const int length = static_cast<int>(std::strlen(tooltipText));
+    const int length = KTrueText::countCharacters(tooltipText, KTextCodec::kUtf8);
     const int typed = std::max(length, 10) * tooltipAge / 50;
     const float fill[4] = {drawSettings.text[0], drawSettings.text[1], drawSettings.text[2], t};
-    engine->drawTextBox(font, tooltipText, -1, x, x + tw + 64, y, nullptr, fill, 0, 0, typed >= length ? -1 : typed);
+    engine->drawTextBox(font, tooltipText, KTextCodec::kUtf8, x, x + tw + 64, y, nullptr, fill, 0, 0,
+                        typed >= length ? -1 : typed);
 }

@@ -7,13 +7,55 @@
 
 struct NValue;
 struct VoScriptBlock;
+class VoSound;
 
 // Control flow and arithmetic.
 void commandIf(VoScript* script, VoScriptCommand* statement);
+void commandIf2(VoScript* script, VoScriptCommand* statement);
+void commandIf3(VoScript* script, VoScriptCommand* statement);
+void commandIf4(VoScript* script, VoScriptCommand* statement);
 void commandSet(VoScript* script, VoScriptCommand* statement);
 void commandAdd(VoScript* script, VoScriptCommand* statement);
 void commandCall(VoScript* script, VoScriptCommand* statement);
 void commandPrint(VoScript* script, VoScriptCommand* statement);
+
+// Sounds and music.
+void commandSound(VoScript* script, VoScriptCommand* statement);
+void commandHoverSound(VoScript* script, VoScriptCommand* statement);
+void commandMusic(VoScript* script, VoScriptCommand* statement);
+void commandPauseAllVoice(VoScript* script, VoScriptCommand* statement);
+void commandPauseSounds(VoScript* script, VoScriptCommand* statement);
+void commandAmbientalSounds(VoScript* script, VoScriptCommand* statement);
+// The sound a value holds, or null for any other value.
+VoSound* asSound(const NValue* v);
+// A random index below count from the script random source; with two or
+// more it is never last. -1 for no variants.
+int pickVariantIndex(int count, int last);
+
+// Blocks and loops; each loop stops after a fixed number of rounds of one
+// run with a report, and the loops around it with it.
+void commandDo(VoScript* script, VoScriptCommand* statement);
+void commandWhile(VoScript* script, VoScriptCommand* statement);
+void commandFor(VoScript* script, VoScriptCommand* statement);
+void commandForEach(VoScript* script, VoScriptCommand* statement);
+
+// Value arithmetic.
+void commandSub(VoScript* script, VoScriptCommand* statement);
+void commandMul(VoScript* script, VoScriptCommand* statement);
+void commandDiv(VoScript* script, VoScriptCommand* statement);
+void commandAbs(VoScript* script, VoScriptCommand* statement);
+void commandSqrt(VoScript* script, VoScriptCommand* statement);
+void commandSin(VoScript* script, VoScriptCommand* statement);
+void commandCos(VoScript* script, VoScriptCommand* statement);
+void commandAtan(VoScript* script, VoScriptCommand* statement);
+void commandFloor(VoScript* script, VoScriptCommand* statement);
+void commandSetInt(VoScript* script, VoScriptCommand* statement);
+void commandSetRandom(VoScript* script, VoScriptCommand* statement);
+void commandMath(VoScript* script, VoScriptCommand* statement);
+
+// Element groups.
+void commandGroupAdd(VoScript* script, VoScriptCommand* statement);
+void commandGroupRemove(VoScript* script, VoScriptCommand* statement);
 
 // Event handlers.
 void commandOn(VoScript* script, VoScriptCommand* statement);
@@ -28,6 +70,14 @@ void commandVideo(VoScript* script, VoScriptCommand* statement);
 void commandVideoSeek(VoScript* script, VoScriptCommand* statement);
 void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
 void commandVideoPause(VoScript* script, VoScriptCommand* statement);
+// Texts: the localised text of a key.
+void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+
+// Script objects and their XML stores.
+void commandDump(VoScript* script, VoScriptCommand* statement);
+void commandObjToStore(VoScript* script, VoScriptCommand* statement);
+void commandStoreToObj(VoScript* script, VoScriptCommand* statement);
+void commandResetObj(VoScript* script, VoScriptCommand* statement);
 
 // Shared by the conditions: compares two values by an operator text.
 bool compareValues(const NValue* left, const NValue* right, const char* op);

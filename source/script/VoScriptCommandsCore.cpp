@@ -1,6 +1,6 @@
-// The core statements: "if" with the comparison every condition shares,
-// "set", "add", "call" with its argument binding, and "print" with the
-// joining of parameters into script text.
+// The core statements: "if" and its logic chains "if2" to "if4" with the
+// comparison every condition shares, "set", "add", "call" with its argument
+// binding, and "print" with the joining of parameters into script text.
 
 #include "VoScriptCommands.h"
 
@@ -96,12 +96,45 @@ bool compareValues(const NValue* left, const NValue* right, const char* op)
     return op[0] == '=' ? same : !same;
 }
 
-bool evaluateComparison(VoScript* script, VoScriptCommand* statement)
+namespace {
+// The comparison of slots first, first + 1 (the operator) and first + 2.
+bool comparisonAt(VoScript* script, VoScriptCommand* statement, int first)
 {
-    const NValue* op = readParam(script, statement, 1);
+    const NValue* op = readParam(script, statement, first + 1);
     if (!op || !op->isString())
         return false;
-    return compareValues(readParam(script, statement, 0), readParam(script, statement, 2), op->string);
+    return compareValues(readParam(script, statement, first), readParam(script, statement, first + 2), op->string);
+}
+
+// n comparisons joined by logic words, strictly left to right: "&..." ands
+// the next one in, "|..." ends the chain once the result is true.
+void runLogicChain(VoScript* script, VoScriptCommand* statement, int n)
+{
+    bool result = comparisonAt(script, statement, 0);
+    for (int k = 1; k < n; k++) {
+        const bool next = comparisonAt(script, statement, 4 * k);
+        const NValue* word = readParam(script, statement, 4 * k - 1);
+        if (!word || !word->isString() || !word->string) {
+            script->reportError("Missing logic operand", nullptr, 0);
+            return;
+        }
+        if (word->string[0] == '&') {
+            result = result && next;
+        } else if (word->string[0] == '|') {
+            if (result)
+                break;
+            result = next;
+        } else {
+            VoScript::reportTo(script->content, "Unknown logic operand \"%s\"", word->string);
+        }
+    }
+    runChosenBlock(script, statement, result ? 4 * n - 1 : 4 * n + 1);
+}
+}  // namespace
+
+bool evaluateComparison(VoScript* script, VoScriptCommand* statement)
+{
+    return comparisonAt(script, statement, 0);
 }
 
 const char* joinParamValues(VoScript* script, VoScriptCommand* statement, int first, int last, bool withBlanks)
@@ -130,6 +163,21 @@ const char* joinParamValues(VoScript* script, VoScriptCommand* statement, int fi
 void commandIf(VoScript* script, VoScriptCommand* statement)
 {
     runChosenBlock(script, statement, evaluateComparison(script, statement) ? 3 : 5);
+}
+
+void commandIf2(VoScript* script, VoScriptCommand* statement)
+{
+    runLogicChain(script, statement, 2);
+}
+
+void commandIf3(VoScript* script, VoScriptCommand* statement)
+{
+    runLogicChain(script, statement, 3);
+}
+
+void commandIf4(VoScript* script, VoScriptCommand* statement)
+{
+    runLogicChain(script, statement, 4);
 }
 
 void commandSet(VoScript* script, VoScriptCommand* statement)

@@ -107,6 +107,7 @@ VoScriptCommand* VoScript::newStatement(const VoScriptCommandInfo* row)
 {
     VoScriptCommand* statement = statementPool.produce();
     statement->row = row;
+    statement->line = 0;
     const int n = row ? row->parameterCount : 0;
     statement->parameters = n > 0 ? parameterPool.produce(n) : nullptr;
     for (int i = 0; i < n; i++)
@@ -145,6 +146,7 @@ void VoScript::cloneStatements(const VoScriptBlock* source, VoScriptBlock* block
         if (!original)
             continue;
         VoScriptCommand* copy = newStatement(original->row);
+        copy->line = original->line;
         for (int i = 0; i < copy->parameterCount(); i++) {
             const NValue& v = original->parameters[i].value;
             if (v.kind == NVALUE_BLOCK && v.pointer)
@@ -242,6 +244,7 @@ int VoScript::parseBlock(NBraceTokenizer& tokens, VoScriptBlock* block, const ch
         VoScriptCommand* statement = nullptr;
         if (row) {
             statement = newStatement(row);
+            statement->line = tokens.lines.lineCount;
             if (row->kind != COMMAND_INCLUDE)
                 placeStatement(block, statement, front && !nested);
         } else if (!isSilentWord(word)) {

@@ -29,9 +29,12 @@ struct VoScriptParameter {
 };
 
 // One statement: its command-table row and one slot per signature letter.
+class VoSound;
+
 struct VoScriptCommand {
     const VoScriptCommandInfo* row;
     VoScriptParameter* parameters;
+    int32_t line;  // of its file, for run-time reports (0: not known)
 
     // Link pass: every unresolved word of the statement becomes a value.
     void link(VoScript* script);
@@ -46,6 +49,10 @@ struct VoScriptCommand {
     VoScriptClosure* makeClosure(VoScript* script, int slot, bool fx);
     // The slot's value, or null past the statement's slots.
     NValue* param(int slot);
+    // The sound a sound slot plays: one of its variants at random (never
+    // the last one chosen, when there are two or more), the sound itself
+    // without variants, null for anything else.
+    VoSound* pickSoundVariant(VoScript* script, int slot);
     // The signature letter of a slot (0 past the end).
     char letter(int slot) const;
     int parameterCount() const;

@@ -52,4 +52,52 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     const uint32_t halo = pixel(hall, 250, 230);
     EXPECT_GT(red(halo), 95);
     EXPECT_GT(red(halo) - blue(halo), 35);
+    // The keeper's cat, a skeleton, asleep on the chair's red seat.
+    const uint32_t fur = pixel(hall, 860, 608);
+    EXPECT_GT(red(fur), 170);
+    EXPECT_GT(green(fur), 110);
+    EXPECT_LT(blue(fur), 100);
+}
+
+// The hall's theme and wind play once the player is in; the keeper hums a
+// little later.
+TEST(Demo, TheHallHasItsMusicWindAndTheKeepersHum)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-state");
+    HarnessResult r = runHarness(demo, state, "run 1200\nsounds\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("sound data/music/hall_theme.ogg volume 0.75 loop 1")) << r.text();
+    EXPECT_TRUE(r.has("sound data/sounds/wind.ogg volume 0.45 loop 1")) << r.text();
+    EXPECT_FALSE(r.find("sound data/voice/keeper_01.ogg volume 0.75 loop 0").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+}
+
+// The hall's wall clock: the pendulum swings either side of 0 degrees on its
+// looping track, and the hands stand where the clock scripts put them.
+TEST(Demo, TheHallClockSwings)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-clock");
+    HarnessResult r = runHarness(demo, state,
+                                 "run 805\ntick 1\nget $clock_pendulum.angle\nrun 50\nget $clock_pendulum.angle\n"
+                                 "get $clock_hour.angle\nget $clock_minute.angle\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    const std::vector<std::string> swings = r.all("value $clock_pendulum.angle = number ");
+    ASSERT_EQ(swings.size(), 2u) << r.text();
+    const std::string prefix = "value $clock_pendulum.angle = number ";
+    const float first = std::stof(swings[0].substr(prefix.size()));
+    const float second = std::stof(swings[1].substr(prefix.size()));
+    EXPECT_NE(first, second);
+    for (float a : {first, second}) {
+        EXPECT_GE(a, 350);
+        EXPECT_LE(a, 370);
+    }
+    // Ten o'clock at the start, and a few clock minutes on at most.
+    const std::string hour = r.find("value $clock_hour.angle = number ");
+    ASSERT_FALSE(hour.empty()) << r.text();
+    const float hourAngle = std::stof(hour.substr(std::string("value $clock_hour.angle = number ").size()));
+    EXPECT_LE(hourAngle, -300);
+    EXPECT_GE(hourAngle, -310);
 }

@@ -1,0 +1,107 @@
+// The demo hall's clock scripts, read from the demo's data and run against
+// stand-in clock elements: the root's tick count with its twelve-hour wrap,
+// the hands computed from it, and looking at the clock winding it on.
+
+#include "ScriptRunFixture.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string demoFile(const std::string& path)
+{
+    std::ifstream in(std::string(VO_SOURCE_DIR) + "/demo/data/" + path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DemoClockTest : public ScriptRunFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptRunFixture::SetUp();
+        for (const char* name : {"clock_face", "clock_hour", "clock_minute"}) {
+            NSceneElement* e = office->addElement(name);
+            script->findVariable((std::string("$") + name).c_str(), &e->selfValue);
+        }
+        VoScriptCommandInfo* look = VoScriptCommandTable::findByText("on_look");
+        saved.push_back({look, look->handler});
+        // The look at the clock: the handler's block runs in the tick the
+        // player looks, as the content's look dispatch will run it.
+        look->handler = [](VoScript* s, VoScriptCommand* st) {
+            if (looking())
+                st->runBlockParam(s, 1, true);
+        };
+
+        const std::string root = demoFile("game.script");
+        const std::string hall = demoFile("main/data/scenes/hall/hall.script");
+        ASSERT_FALSE(root.empty());
+        ASSERT_FALSE(hall.empty());
+        // Both scripts are parsed and linked before any init block runs, as
+        // the content does.
+        for (auto [s, text] : {std::pair{this->root->script, &root}, std::pair{script, &hall}})
+            s->parseText(text->c_str(), &s->topBlock, s->scene->name, false);
+        for (VoScript* s : {this->root->script, script})
+            s->linkAndDeclare();
+        for (VoScript* s : {this->root->script, script})
+            s->runInitBlocks();
+    }
+
+    static bool& looking()
+    {
+        static bool on = false;
+        return on;
+    }
+    float angle(const char* name) { return office->findElement(name)->angle.number; }
+    float ticks() { return num("##clock_ticks", root->script); }
+    float wound() { return num("##clock_wound", root->script); }
+
+    // Where the hands must point for the root's values of this moment.
+    void expectHandsMatchTheTime()
+    {
+        const float minutes = std::floor(ticks() / 100) + wound() * 60;
+        EXPECT_FLOAT_EQ(angle("clock_minute"), std::fmod(minutes, 60.0f) * -6) << minutes;
+        EXPECT_FLOAT_EQ(angle("clock_hour"), std::fmod(minutes, 720.0f) / -2) << minutes;
+    }
+};
+
+TEST_F(DemoClockTest, HandsFollowTheRootsTickCount)
+{
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    const float start = ticks();
+    tick(1000);
+    EXPECT_NEAR(ticks() - start, 1000, 25) << "a quarter second at a time";
+    expectHandsMatchTheTime();
+    EXPECT_NE(angle("clock_minute"), 0) << "the minute hand has moved off 12";
+
+    var("##clock_ticks", root->script)->setNumber(71990);
+    tick(25);
+    EXPECT_LT(ticks(), 100) << "wrapped after twelve hours";
+    tick(25);
+    expectHandsMatchTheTime();
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
+TEST_F(DemoClockTest, LookingWindsTheClockOnByOneToFiveHours)
+{
+    VoScriptTask* wind = script->findTask("wind_clock");
+    ASSERT_EQ(wind->element, office->findElement("clock_face"));
+    for (int look = 0; look < 20; look++) {
+        const float before = wound();
+        wind->state = 2;
+        looking() = true;
+        tick(1);
+        looking() = false;
+        const float hours = wound() - before;
+        EXPECT_GE(hours, 1);
+        EXPECT_LE(hours, 5);
+        EXPECT_EQ(hours, std::floor(hours));
+    }
+    tick(25);
+    expectHandsMatchTheTime();
+}
+
+}  // namespace
