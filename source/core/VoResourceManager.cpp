@@ -181,6 +181,8 @@ VoVideo* VoResourceManager::getVideo(const char* name)
 
 void VoResourceManager::pauseVideos()
 {
+    // The loader thread may be appending to the chain meanwhile.
+    KCriticalSectionLock table(tableLock());
     for (VoResource* r = firstCreated; r; r = r->nextCreated) {
         if (r->type != VoResource::kVideo)
             continue;
@@ -197,6 +199,8 @@ void VoResourceManager::pauseVideos()
 
 void VoResourceManager::resumeVideos()
 {
+    // The loader thread may be appending to the chain meanwhile.
+    KCriticalSectionLock table(tableLock());
     for (VoResource* r = firstCreated; r; r = r->nextCreated) {
         if (r->type != VoResource::kVideo)
             continue;

@@ -3,6 +3,7 @@
 // the frame due at each tick, looping, play after the end, focus pauses, a
 // damaged clip and frame sizes past the picture caps.
 
+#include "KGraphic.h"
 #include "ResourceTest.h"
 #include "TheoraVideo.h"
 #include "TheoraWriter.h"
@@ -190,6 +191,30 @@ TEST_F(VideoTest, FrameSizesPastThePictureCapsDoNotOpen)
     EXPECT_EQ(v->clip, nullptr);
     EXPECT_EQ(logCount("Can't create video although its open."), 1);
     EXPECT_EQ(v->pixels, nullptr);
+}
+
+TEST_F(VideoTest, APlayingVideoRefillsOneTexture)
+{
+    openWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    writeFile("data/movies/count.ogv", solidClip(16, 16, 25, 25, frameColour));
+    VoVideo* v = load("data/movies/count.ogv");
+    ASSERT_NE(v->clip, nullptr);
+    v->play();
+    v->uploadFrame();
+    const unsigned texture = v->picture->prepareTexture();
+    ASSERT_NE(texture, 0u);
+    for (int t = 1; t <= 40; t++) {
+        tick(v);
+        ASSERT_EQ(v->picture->prepareTexture(), texture) << "tick " << t;
+    }
+    EXPECT_EQ(v->frameCounter, 10);
+    // The picture shows the last frame's colour.
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(v->picture->readPixels(argb, w, h));
+    ASSERT_EQ(w * h, 256);
+    EXPECT_TRUE(close(wordColour(argb[100]), frameColour(10)));
 }
 
 // ---- timing ----
