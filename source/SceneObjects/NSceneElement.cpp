@@ -392,6 +392,8 @@ void NSceneElement::update()
                 world.x -= ox;
             if (std::fabs(oy) > 0.1f && parallaxYOn)
                 world.y -= oy;
+            // Scripts read where the element is drawn, offset included.
+            publishWorldPosition();
         }
     }
 
@@ -472,10 +474,15 @@ void NSceneElement::updateWorldTransform()
     cy.setNumber(hotspotCentroidY + world.y);
     world.w = baseWidth * world.sx;
     world.h = baseHeight * world.sy;
-    absX.setNumber(world.x);
-    absY.setNumber(world.y);
+    publishWorldPosition();
     worldW.setNumber(world.w);
     worldH.setNumber(world.h);
+}
+
+void NSceneElement::publishWorldPosition()
+{
+    absX.setNumber(world.x);
+    absY.setNumber(world.y);
 }
 
 void NSceneElement::updateSoundVolume()

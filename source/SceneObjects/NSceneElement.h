@@ -184,6 +184,8 @@ public:
     virtual void updateSoundVolume();
     virtual void updateWorldTransform();
     virtual void syncSpine();
+    // "abs_x" and "abs_y" from `world`.
+    void publishWorldPosition();
     virtual bool query() { return false; }
 
     // ---- other operations ----

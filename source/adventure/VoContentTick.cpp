@@ -274,6 +274,8 @@ void VoContent::setCurrentScene(VoScene* scene)
     mainScene = scene;
     if (mainSceneCell)
         mainSceneCell->setPointer(NVALUE_SCENE, scene);
+    if (rootSceneCell)
+        rootSceneCell->setPointer(NVALUE_SCENE, scene->parent ? scene->parent : scene);
     scene->openResources();
     scene->onEnter();
     scene->onEntered();
@@ -288,6 +290,9 @@ void VoContent::gotoScene(VoScene* scene)
         // "startup" may name the scene by its path in the scene list.
         if (!scene && std::strrchr(startup, '/'))
             scene = findScene(std::strrchr(startup, '/') + 1);
+        // The game runs on without a scene; a maker needs to know why.
+        if (!scene)
+            engine->log("game.cfg \"startup\" names no scene (\"%s\"); the game has no scene to start", startup);
     }
     setCurrentScene(scene);
 }

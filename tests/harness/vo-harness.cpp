@@ -111,12 +111,25 @@ std::string describe(const std::string& ref)
                                          "array",    "none",   "none",   "none",   "none",    "object", "number"};
     VoContent* c = content();
     VoScene* scene = c ? (c->activeScene ? c->activeScene : c->rootScene) : nullptr;
+    std::string rest = ref;
+    // "SCENE:REF": the scene's full name, then a reference read in its
+    // script. Words that start with a prefix, "x'" forms and "::" objects
+    // are the script's own and pass unchanged.
+    const size_t colon = ref.find(':');
+    const bool named = colon != std::string::npos && colon > 0 && ref.compare(colon, 2, "::") != 0 &&
+                       std::strchr("#$%", ref[0]) == nullptr && ref.find('\'') == std::string::npos;
+    if (named && c) {
+        scene = c->findScene(ref.substr(0, colon).c_str());
+        rest = ref.substr(colon + 1);
+        if (!scene)
+            say("error: no scene %s\n", ref.substr(0, colon));
+    }
     if (!scene || !scene->script)
         return "none ?";
     // The word's value stays with the script: a "#&" reference keeps the
     // slot it was parsed into.
     NValue* word = scene->script->newValue();
-    scene->script->parseReference('v', ref.c_str(), word);
+    scene->script->parseReference('v', rest.c_str(), word);
     NValue* v = scene->script->resolve(word, false);
     // A variable reference shows the value it refers to.
     for (int depth = 0; v && v->kind == NVALUE_VARIABLE && depth < 8; depth++) {
