@@ -170,6 +170,9 @@ TEST_F(SpineCommands, SkinsSlotsAndRotationsShowInTheFrame)
         {"sp_show_parent_slot $hero head 0\nsp_show_parent_slot $hero head 1", red, blue, yellow},
         // A turned body carries the head and hat off the vertical.
         {"sp_rotate_slot $hero body 90\nsp_animate $hero idle 1", red, kBackground, kBackground},
+        // Without an angle a turn is 1 degree: ninety of them, each made the
+        // pose by a skin change, turn as far.
+        {"for #i 1 90 1 {\n sp_rotate_slot $hero body\n sp_set_skin $hero alt\n}", green, kBackground, kBackground},
     };
     for (const auto& c : cases) {
         const KImage image = shot(std::string("init {\n") + c.statements + "\n}\n");
