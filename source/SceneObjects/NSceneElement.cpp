@@ -15,6 +15,7 @@
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
+#include "VoVideo.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
@@ -108,6 +109,7 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 {
     selfValue.setPointer(NVALUE_ELEMENT, this);
     borrowed = 1;
+    skeletonOwned = 0;
     endClosure = nullptr;
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
@@ -137,8 +139,8 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
-    if (!borrowed)
-        delete skeleton;
+    if (ownsSkeleton())
+        SpineAnimation::dispose(skeleton);
     skeleton = nullptr;
 }
 
@@ -226,6 +228,9 @@ void NSceneElement::cleanup()
     freeHitMask();
     if (borrowed) {
         textInput = nullptr;
+        if (skeletonOwned)
+            SpineAnimation::dispose(skeleton);
+        skeletonOwned = 0;
         skeleton = nullptr;
         shader = nullptr;
         return;
@@ -307,6 +312,8 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->acquire(video);
     acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
@@ -320,6 +327,8 @@ void NSceneElement::unloadResources()
         ownContent->unlock();
         ownContent = nullptr;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->release(video);
     if (fontLoaded && theEngine) {
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
@@ -412,6 +421,8 @@ void NSceneElement::update()
     }
 
     syncSpine();
+    if (video)
+        updateVideo();
 
     int32_t cycle = 0;
     if (content && content->getCycleTime(static_cast<int32_t>(time), &cycle))
