@@ -105,7 +105,8 @@ TEST(DemoGlass, ASwapSetsThreePiecesAndTheColumnRefills)
     const uint32_t closed = pixel(image, cellX(3), cellY(4));
     for (int row = 0; row < 8; row++) {
         const uint32_t p = pixel(image, cellX(5), cellY(row) + 8);
-        EXPECT_FALSE(std::abs(red(p) - red(closed)) < 8 && std::abs(blue(p) - blue(closed)) < 8)
+        EXPECT_FALSE(std::abs(red(p) - red(closed)) < 12 && std::abs(green(p) - green(closed)) < 12 &&
+                     std::abs(blue(p) - blue(closed)) < 12)
             << "row " << row << ": " << red(p) << ", " << green(p) << ", " << blue(p);
     }
 }
