@@ -92,6 +92,8 @@ VoContent::~VoContent()
     }
     delete renderTarget;
     renderTarget = nullptr;
+    lowerZoomZones.deleteAll();
+    upperZoomZones.deleteAll();
     if (systemScenesOpen)
         closeSystemScenes();
     for (KCursor*& c : cursors) {

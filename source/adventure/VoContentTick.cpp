@@ -64,6 +64,7 @@ void VoContent::tick()
     runScriptPass(&VoScript::tickWaitClosures);
     runScriptPass(&VoScript::runTopBlock);
     runScriptPass(&VoScript::resetSignals);
+    runCleanRebuilds();
     handleMissClick();
     updateHudTimers();
     updateScenes();
@@ -74,23 +75,6 @@ void VoContent::tick()
     clicked = false;
     engine->rollInput();
     // Finished one-shot sounds are dropped here once sounds play.
-}
-
-// The transition's fade out, switch and fade in; it counts itself busy
-// through transitionState (updateActiveScene).
-void VoContent::updateTransition() {}
-
-// Zoom zones open and close here, each running animation one busy count.
-void VoContent::updateZoomZones() {}
-
-VoScene* VoContent::topZoomZone() const
-{
-    return nullptr;  // the upper, then the lower zoom-zone list
-}
-
-bool VoContent::isBlockingZoomZoneOpen() const
-{
-    return false;  // a zone at open progress 1 without "#non_blocking"
 }
 
 VoScene* VoContent::transitionScene() const
@@ -112,7 +96,10 @@ void VoContent::updateActiveScene()
         busyCount = 1;
         transitionBusy = 1;
     }
-    // Each zoom zone whose open or close animation runs adds one here.
+    for (const NArray<NMiniSceneInfo*>* list : {&lowerZoomZones, &upperZoomZones})
+        for (const NMiniSceneInfo* z : *list)
+            if (z->scene && (z->state == 1 || z->state == 3))
+                busyCount++;
     VoScene* top = topZoomZone();
     VoScene* next = top ? top : mainScene;
     if (activeScene && next && activeScene != next) {
@@ -145,12 +132,16 @@ void forEachElementScene(VoContent* c, F f)
     for (VoScene* s : before)
         if (s)
             f(s);
-    // Each lower zoom zone comes here.
+    for (NMiniSceneInfo* z : c->lowerZoomZones)
+        if (z->scene)
+            f(z->scene);
     if (c->hudScene && !(c->mainScene && isSet(c->mainScene->noHud)))
         f(c->hudScene);
     if (c->inventoryScene)
         f(c->inventoryScene);
-    // Each upper zoom zone comes here.
+    for (NMiniSceneInfo* z : c->upperZoomZones)
+        if (z->scene)
+            f(z->scene);
     VoScene* const after[] = {c->overHudScene, c->systemMessagesScene, c->pointersScene};
     for (VoScene* s : after)
         if (s)
@@ -208,10 +199,14 @@ void VoContent::updateScenes()
                 targetScene->update();
             mainScene->update();
         }
-        // Every lower zoom zone updates here.
+        for (NMiniSceneInfo* z : lowerZoomZones)
+            if (z->scene)
+                z->scene->update();
         if (hudScene && mainScene && !isSet(mainScene->noHud))
             hudScene->update();
-        // Every upper zoom zone updates here.
+        for (NMiniSceneInfo* z : upperZoomZones)
+            if (z->scene)
+                z->scene->update();
     }
     for (VoScene* s : {overHudScene, systemMessagesScene, pointersScene})
         if (s)
@@ -258,36 +253,4 @@ void VoContent::updateSound()
     engine->applyDisplaySettings();
     // Voice volumes, the music factor, the music change and its fades and
     // the ducking under voices join here with sounds.
-}
-
-void VoContent::setCurrentScene(VoScene* scene)
-{
-    if (!scene || scene == mainScene)
-        return;
-    VoScene* old = mainScene;
-    if (old) {
-        old->onLeaving();
-        old->onLeave();
-        if (!old->system)
-            old->releaseResources();
-    }
-    mainScene = scene;
-    if (mainSceneCell)
-        mainSceneCell->setPointer(NVALUE_SCENE, scene);
-    scene->openResources();
-    scene->onEnter();
-    scene->onEntered();
-    singleTick = true;
-}
-
-void VoContent::gotoScene(VoScene* scene)
-{
-    if (!scene && engine->gameConfig) {
-        const char* startup = engine->gameConfig->getText("startup", "");
-        scene = findScene(startup);
-        // "startup" may name the scene by its path in the scene list.
-        if (!scene && std::strrchr(startup, '/'))
-            scene = findScene(std::strrchr(startup, '/') + 1);
-    }
-    setCurrentScene(scene);
 }
