@@ -9,11 +9,13 @@
 #include "NScriptEvent.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "SpineAnimation.h"
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
@@ -108,6 +110,15 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
     fadeClosure = nullptr;
+    // The clone keeps its own copy of the mask: the source frees its mask
+    // whenever its resources are unloaded, which would leave a shared one
+    // dangling.
+    hitMask = nullptr;
+    if (source.hitMask) {
+        const size_t n = static_cast<size_t>(static_cast<int64_t>(hitMaskWidth) * hitMaskHeight / 8 + 1);
+        hitMask = new uint8_t[n];
+        std::memcpy(hitMask, source.hitMask, n);
+    }
     // The crop pairs are the clone's own values.
     if (source.xRange && scene) {
         xRange = scene->valuePool.produce(2);
@@ -124,6 +135,9 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
+    if (!borrowed)
+        delete skeleton;
+    skeleton = nullptr;
 }
 
 void NSceneElement::init(VoScene* owner, const char* textIn)
@@ -202,15 +216,13 @@ void NSceneElement::cleanup()
     VoSceneServices::destroy(afterAnimateClosure);
     VoSceneServices::destroy(fadeClosure);
     events.deleteAll();
+    freeHitMask();
     if (borrowed) {
-        hitMask = nullptr;
         textInput = nullptr;
         skeleton = nullptr;
         shader = nullptr;
         return;
     }
-    delete[] hitMask;
-    hitMask = nullptr;
     delete shader;
     shader = nullptr;
 }
@@ -223,7 +235,9 @@ void NSceneElement::setupAfterLoad()
             const int n = hs.pointCount;
             if (!hs.points)
                 continue;
-            if (!fitToQuad && n > 3) {
+            // Triangles too: the edge rule needs one winding, and a triangle
+            // wound the other way would never be hit.
+            if (!fitToQuad && n >= 3) {
                 float mx = 0, my = 0;
                 for (int i = 0; i < n; i++) {
                     mx += hs.points[i].x;
@@ -280,11 +294,13 @@ void NSceneElement::loadResources()
 {
     if (content && !contentSource)
         content->lock();
+    loadHitMask();
     const bool wantsFont = textKey.isString() || fontIndex > 0 || textInputFlag;
     if (wantsFont && theEngine && !fontLoaded) {
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
 
@@ -292,6 +308,7 @@ void NSceneElement::unloadResources()
 {
     if (content && !contentSource)
         content->unlock();
+    freeHitMask();
     if (ownContent) {
         ownContent->unlock();
         ownContent = nullptr;
@@ -300,6 +317,7 @@ void NSceneElement::unloadResources()
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
     }
+    acquireSkeletonPages(false);
     resourcesLoaded = 0;
 }
 
@@ -603,12 +621,11 @@ NValue* NSceneElement::hoTextCell(bool vertical)
     static constexpr int kScratchCount = 32;
     static thread_local NValue scratch[kScratchCount];
     static thread_local int next = 0;
-    float cellX = 0, cellY = 0;
-    if (!hoInfo || !VoSceneServices::hoItemCell || !VoSceneServices::hoItemCell(this, &cellX, &cellY))
+    if (!hoInfo || !hoInfo->item)
         return nullptr;
     NValue* cell = &scratch[next];
     next = (next + 1) % kScratchCount;
-    cell->setNumber(vertical ? cellY : cellX);
+    cell->setNumber(vertical ? hoInfo->item->y : hoInfo->item->x);
     return cell;
 }
 

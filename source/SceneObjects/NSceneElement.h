@@ -182,7 +182,7 @@ public:
     virtual void update();
     virtual void updateSoundVolume();
     virtual void updateWorldTransform();
-    virtual void syncSpine() {}
+    virtual void syncSpine();
     virtual bool query() { return false; }
 
     // ---- other operations ----
@@ -195,6 +195,36 @@ public:
     bool setSpriteAnimation(const NValue* value);
     void resetRanges();
     bool isActive() const;
+    // The skeleton's part (NSceneElementSpine.cpp): the scene update's
+    // hand-over of placement and colour with the 0.01 s step; the page
+    // pictures held while the skeleton can be drawn; its draw.
+    // From a ".spine" spec: the skeleton named after the element (without
+    // "_NN" when its index is not 0); kept and valid when it loads.
+    void createSkeleton();
+    void handOverToSkeleton();
+    void acquireSkeletonPages(bool acquire);
+    void drawSkeleton(float drawAlpha);
+
+    // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
+    // Is the screen point (game units, screen offset included) on the
+    // element: through the scene's view, then hotspots, box and hit mask.
+    bool hitTest(const KVector2& screenPoint);
+    // The same for a point already in scene units (a pass that tests many
+    // elements converts the pointer once).
+    bool hitTestScenePoint(float sceneX, float sceneY);
+    // The picture's ".hit" mask (pictures only); any previous one is freed.
+    void loadHitMask();
+    void freeHitMask();
+    // A ".hit" file checked whole: false (and why in error) for a header
+    // no picture can have or a file shorter than its bits.
+    static bool readHitMask(const char* data, int size, int32_t* width, int32_t* height, const uint8_t** bits,
+                            const char** error);
+    // A click on a hidden-object element: taken onto the pointer when it
+    // has a placement target, else found.
+    void pickUp();
+    void markFound();
+    // The taken element returns to its place.
+    void putBack();
 
     // The row of a built-in property name (text compare, done once per
     // linked word), -1 when there is none.

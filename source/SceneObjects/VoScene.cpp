@@ -251,6 +251,9 @@ void VoScene::init()
         {"#no_pointer", &VoScene::noPointer, true, 0},
         {"#no_hud", &VoScene::noHud, true, 0},
         {"#layer", &VoScene::layer, true, 0},
+        {"#no_hud_input", &VoScene::noHudInput, false, 0},
+        {"#singleplay", &VoScene::singleplay, false, 0},
+        {"#has_overclick", &VoScene::hasOverclick, false, 0},
         {"#open_time", &VoScene::openTime, true, 0.5f},
         {"#close_time", &VoScene::closeTime, true, 0.5f},
         {"#background_fade", &VoScene::backgroundFade, true, 1.0f},
@@ -448,8 +451,10 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            // Skeletons and shaders advance with their own kinds.
-            // A clone's shader is its source's: one clock, advanced once.
+            // A clone's skeleton and shader are its source's: one clock,
+            // advanced once.
+            if (e->skeletonValid && e->skeleton && !e->borrowed)
+                e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);
         }

@@ -182,6 +182,9 @@ public:
     NValue* noPointer = nullptr;
     NValue* noInventory = nullptr;
     NValue* layer = nullptr;
+    NValue* noHudInput = nullptr;    // "#no_hud_input"
+    NValue* singleplay = nullptr;    // "#singleplay"
+    NValue* hasOverclick = nullptr;  // "#has_overclick"
     float drawAlpha = 1;
     VoScriptFunction* punishmentFunction = nullptr;
     NArray<VoEffect*> effects;  // owned

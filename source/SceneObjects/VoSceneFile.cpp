@@ -490,6 +490,8 @@ void VoScene::attachExtras(NSceneElement* e, const char* fileFolder)
     const size_t n = std::strlen(spec);
     if (n > 4 && endsWith(spec, ".ogv"))
         e->active.setNumber(1);
+    if (n > 7 && endsWith(spec, ".spine"))
+        e->createSkeleton();
     (void)fileFolder;
     if (n >= 9 && endsWith(spec, ".shader"))
         attachShader(e);

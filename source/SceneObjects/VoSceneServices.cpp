@@ -12,16 +12,17 @@ void (*VoSceneServices::bindElementScripts)(NSceneElement*) = nullptr;
 void (*VoSceneServices::preloadSounds)(VoScript*) = nullptr;
 void (*VoSceneServices::releaseSounds)(VoScript*) = nullptr;
 void (*VoSceneServices::callFunction)(VoScript*, const char*, NValue*) = nullptr;
+void (*VoSceneServices::callScriptFunction)(VoScriptFunction*, const NValue*) = nullptr;
 void (*VoSceneServices::addBusy)(VoContent*) = nullptr;
 bool (*VoSceneServices::isBusy)(VoContent*) = nullptr;
 NSceneElement* (*VoSceneServices::contentElement)(VoContent*, int) = nullptr;
 bool (*VoSceneServices::pointer)(VoContent*, float*, float*) = nullptr;
+void (*VoSceneServices::takenElementEvent)(VoContent*, int, NSceneElement*) = nullptr;
 void (*VoSceneServices::clearHeldItem)(VoContent*) = nullptr;
 void (*VoSceneServices::forgetRenderTargetScene)(VoContent*) = nullptr;
 VoScene* (*VoSceneServices::transitionTarget)(VoContent*) = nullptr;
 void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
-bool (*VoSceneServices::hoItemCell)(const NSceneElement*, float*, float*) = nullptr;
 
 void VoSceneServices::destroy(VoScriptClosure*& closure)
 {
@@ -44,4 +45,10 @@ void VoSceneServices::busy(VoContent* content)
 NSceneElement* VoSceneServices::slot(VoContent* content, int which)
 {
     return contentElement ? contentElement(content, which) : nullptr;
+}
+
+void VoSceneServices::taken(VoContent* content, int event, NSceneElement* element)
+{
+    if (takenElementEvent)
+        takenElementEvent(content, event, element);
 }

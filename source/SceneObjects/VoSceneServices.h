@@ -10,10 +10,20 @@ class VoScene;
 class VoScript;
 struct NValue;
 class VoScriptClosure;
+class VoScriptFunction;
 
 struct VoSceneServices {
     // The content's per-tick input slots that drawing and hover read.
-    enum ContentElement { kHovered = 0, kClicked = 1, kDragged = 2, kPressed = 3 };
+    enum ContentElement { kHovered = 0, kClicked = 1, kDragged = 2, kPressed = 3, kTaken = 4 };
+    // What a hidden-object pick-up tells the content (takenElementEvent).
+    enum TakenEvent {
+        kTake = 0,            // element goes onto the pointer; its picture is locked
+        kUnlockTaken = 1,     // the taken element's picture is released
+        kForgetTaken = 2,     // nothing is on the pointer any more
+        kResetOverclick = 3,  // a hit: the over-click count starts again
+        kUseHandled = 4,      // this tick's click was handled (a placement)
+        kUntakeFallback = 5,  // the root's "on_untake_element" runs
+    };
 
     // ---- closures (script runtime) ----
     // Deletes a closure without running it.
@@ -35,6 +45,8 @@ struct VoSceneServices {
     static void (*releaseSounds)(VoScript* script);
     // Calls a function of the script with one argument, when it is defined.
     static void (*callFunction)(VoScript* script, const char* name, NValue* argument);
+    // Calls a bound function with one argument (skeleton loops and events).
+    static void (*callScriptFunction)(VoScriptFunction* function, const NValue* argument);
 
     // ---- content ----
     // Adds one to the content's busy count for this tick.
@@ -45,6 +57,8 @@ struct VoSceneServices {
     static NSceneElement* (*contentElement)(VoContent* content, int which);
     // The pointer position in game units; false when the content has none.
     static bool (*pointer)(VoContent* content, float* x, float* y);
+    // One step of a hidden-object pick-up on the content (TakenEvent).
+    static void (*takenElementEvent)(VoContent* content, int event, NSceneElement* element);
     // Clears the content's held inventory item (a scene being left).
     static void (*clearHeldItem)(VoContent* content);
     // Forgets the content's cached render-target scene (a scene closed).
@@ -56,9 +70,6 @@ struct VoSceneServices {
     // The localised text of a key in the fonts' encoding; unset, the key
     // itself is shown.
     static const char* (*localise)(const char* key);
-    // The HUD cell position of the element's hidden-object item; false when
-    // the element has no hidden-object record or the record no item.
-    static bool (*hoItemCell)(const NSceneElement* element, float* x, float* y);
 
     // Convenience wrappers: each does nothing (or answers none) while its
     // hook is unset.
@@ -66,4 +77,5 @@ struct VoSceneServices {
     static bool nonBlocking(const VoScriptClosure* closure);
     static void busy(VoContent* content);
     static NSceneElement* slot(VoContent* content, int which);
+    static void taken(VoContent* content, int event, NSceneElement* element);
 };

@@ -38,6 +38,10 @@ void installSceneServices()
         if (f)
             f->callWithArgument(argument);
     };
+    VoSceneServices::callScriptFunction = [](VoScriptFunction* f, const NValue* argument) {
+        if (f)
+            f->callWithArgument(argument);
+    };
     VoScene::loadScriptFile = [](VoScript* script, const char* path) {
         if (script)
             script->loadFile(path, &script->topBlock, path);
@@ -53,6 +57,7 @@ void installSceneServices()
         case VoSceneServices::kClicked: return c->slots.clickedElement;
         case VoSceneServices::kDragged: return c->slots.dragElement;
         case VoSceneServices::kPressed: return c->pressedElement;
+        case VoSceneServices::kTaken: return c->takenElement;
         default: return nullptr;
         }
     };
@@ -62,6 +67,26 @@ void installSceneServices()
         *x = c->pointer.x;
         *y = c->pointer.y;
         return true;
+    };
+    VoSceneServices::takenElementEvent = [](VoContent* c, int event, NSceneElement* e) {
+        if (!c)
+            return;
+        switch (event) {
+        case VoSceneServices::kTake:
+            c->unlockTakenElementImage();
+            c->takenElement = e;
+            c->lockTakenElementImage();
+            break;
+        case VoSceneServices::kUnlockTaken: c->unlockTakenElementImage(); break;
+        case VoSceneServices::kForgetTaken: c->takenElement = nullptr; break;
+        case VoSceneServices::kResetOverclick: c->overclickCount = 0; break;
+        case VoSceneServices::kUseHandled: c->slots.useHandled = true; break;
+        case VoSceneServices::kUntakeFallback:
+            if (c->rootScene && c->rootScene->script)
+                VoSceneServices::callFunction(c->rootScene->script, "on_untake_element", nullptr);
+            break;
+        default: break;
+        }
     };
     VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
@@ -82,6 +107,7 @@ VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* con
 // root scene is one of the scenes.
 VoContent::~VoContent()
 {
+    unlockTakenElementImage();
     // The main scene lets its resources go (a system scene only pauses its
     // videos); then the system scenes close.
     if (mainScene) {

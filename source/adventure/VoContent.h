@@ -18,6 +18,7 @@ class VoInventoryItem;
 class VoScene;
 class VoScript;
 class VoScriptFunction;
+class VoTexture;
 struct KCursor;
 
 // One open zoom zone: an overlay scene with its open or close animation.
@@ -140,6 +141,16 @@ public:
     // The first of look, pick, item, use target and hovered element, else
     // the goto target.
     NSceneElement* getPointerTarget() const;
+    // The taken element's picture (or, in a hidden-object scene, its
+    // "picked_" partner's) held while it is on the pointer; an unlock
+    // releases exactly what the lock took, so a second one does nothing.
+    void lockTakenElementImage();
+    void unlockTakenElementImage();
+    // A click that nothing under the pointer accepted, with an element
+    // taken: one of scene's goes back. True when the scene stops its input.
+    bool dropTakenElement(VoScene* scene);
+    // The taken element back to its place, and none on the pointer.
+    void putBackTakenElement();
     // Drawing (VoContentDraw.cpp): the pointer layer and the tooltip.
     void drawPointer();
     void drawCachedMainScene();
@@ -272,6 +283,7 @@ public:
     VoInventoryItem* clickableItem = nullptr;
     VoInventoryItem* hoveredItem = nullptr;
     NSceneElement* takenElement = nullptr;
+    VoTexture* takenLock = nullptr;  // the picture lockTakenElementImage holds
     int32_t overclickWindow = 0, overclickCount = 0, overclickPause = 0;
     NValue* overclickLimitCell = nullptr;
     int32_t overclickSettings[2] = {20, 2000};  // window and pause, in ticks

@@ -16,6 +16,7 @@
 #include "VoInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
 #include "VoTexture.h"
@@ -215,16 +216,19 @@ void VoContent::drawPointer()
 
     const float ox = screenOffsetX, oy = screenOffsetY;
     // The held item's icon and found parts draw here with inventory items.
-    if (!heldItem && takenElement && takenElement->content) {
-        // The "picked_" partner in a hidden-object scene joins here with
-        // hidden-object records.
+    // In a hidden-object scene the taken object shows its "picked_" partner
+    // (whose picture the take locked).
+    NSceneElement* shown = takenElement;
+    if (shown && activeScene && activeScene->hiddenObject && shown->hoInfo && shown->hoInfo->partner)
+        shown = shown->hoInfo->partner;
+    if (!heldItem && shown && shown->content) {
         float src[4];
-        takenElement->content->getSourceRect(roundToInt(takenElement->time), src, false);
+        shown->content->getSourceRect(roundToInt(shown->time), src, false);
         const float hw = (src[2] - src[0]) * 0.5f, hh = (src[3] - src[1]) * 0.5f;
         const float cx = pointer.x - ox + drawSettings.elementOffsetX;
         const float cy = pointer.y - oy + drawSettings.elementOffsetY;
         const float tint[4] = {1, 1, 1, a};
-        drawRect(takenElement->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
+        drawRect(shown->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
     }
 
     // The tooltip text of this frame.

@@ -14,8 +14,11 @@
 #include "VoGame.h"
 #include "VoInventoryItem.h"
 #include "VoRenderable.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoScript.h"
+#include "VoTexture.h"
 
 #include <cstdio>
 
@@ -36,6 +39,18 @@ NValue* rootCell(VoScript* root, const char* name)
 {
     VoScriptVariable* v = root ? root->findVariable(name) : nullptr;
     return v ? v->value : nullptr;
+}
+
+bool isOne(const NValue* cell)
+{
+    return cell && cell->isNumber() && cell->number == 1;
+}
+
+// Whether the localisation table holds a text key. The table joins with
+// localisation; until then no key is there.
+bool hasLocalisedText(const char*)
+{
+    return false;
 }
 
 // Runs a script function when it has a body (or is native).
@@ -224,7 +239,7 @@ void VoContent::handleDrag()
             fy->setNumber(py);
         if (e->scene && e->scene->script) {
             VoScriptFunction* f = e->scene->script->findFunction("pre_process_move");
-            if (f && f->body())
+            if (f && (f->body() || f->nativeCallback))
                 f->callWithArgument(&e->selfValue);
         }
         break;
@@ -235,6 +250,10 @@ void VoContent::handleDrag()
     default:
         break;
     }
+    // The override holds the dragged position; without it the next update
+    // would put the element at a stale override.
+    e->overrideX = e->x.isNumber() ? e->x.number : 0;
+    e->overrideY = e->y.isNumber() ? e->y.number : 0;
 }
 
 void VoContent::handleEscape()
@@ -242,8 +261,7 @@ void VoContent::handleEscape()
     if (busy || !engine->keyPressed[kEscapeKey])
         return;
     engine->keyPressed[kEscapeKey] = 0;
-    // The taken element goes back to its place with the element pick-up.
-    takenElement = nullptr;
+    putBackTakenElement();
     heldItem = nullptr;
     VoScript* a = activeScene ? activeScene->script : nullptr;
     if (!(a && runIfDefined(a->escapeFunction)) && rootScene && rootScene->script)
@@ -252,8 +270,10 @@ void VoContent::handleEscape()
 
 bool VoContent::handleHudInput()
 {
-    // "#no_hud_input" and the bar items arrive with the HUD and the
-    // inventory bar; the over-hud and hud scenes take their input now.
+    if ((mainScene && isOne(mainScene->noHudInput)) || (activeScene && isOne(activeScene->noHudInput)))
+        return false;
+    // The bar items arrive with the inventory bar; the over-hud and hud
+    // scenes take their input now.
     if (overHudScene)
         overHudScene->runScripts();
     if (hudScene)
@@ -264,7 +284,7 @@ bool VoContent::handleHudInput()
         if (takenElement) {
             if (rootScene && rootScene->script)
                 runIfDefined(rootScene->script->findFunction("on_generic_right_click"));
-            takenElement = nullptr;
+            putBackTakenElement();
         }
     }
     return slots.lookTarget || slots.pickTarget || slots.itemTarget || slots.gotoTarget || slots.dragElement ||
@@ -279,8 +299,8 @@ void VoContent::handleOverclick()
     if (clicked && activeScene && !getPointerTarget() && activeScene->script && dummyClickName)
         if (VoScriptSignal* s = activeScene->script->signals.find(dummyClickName))
             s->raised = 1;
-    // A main scene's "#singleplay" = 1 stops here; it is read with the
-    // hidden-object scenes, whose rule this is.
+    if (mainScene && isOne(mainScene->singleplay))
+        return;
     if (overclickWindow > 0) {
         overclickWindow--;
         if (overclickWindow == 0 && overclickCount > 0) {
@@ -296,9 +316,10 @@ void VoContent::handleOverclick()
     }
     if (busy || !activeScene)
         return;
-    // Scenes with "#has_overclick" above 0 join the hidden-object scenes
-    // here with their variables.
-    if (!activeScene->hiddenObject)
+    const bool counts = activeScene->hiddenObject ||
+                        (activeScene->hasOverclick && activeScene->hasOverclick->isNumber() &&
+                         activeScene->hasOverclick->number > 0);
+    if (!counts)
         return;
     if (getPointerTarget()) {
         if (clicked)
@@ -327,18 +348,79 @@ void VoContent::handleMissClick()
         return;
     if (slots.clickedElement && takenElement)
         return;
-    // The bar's background test, the held item's flight back into the bar
-    // and the "%s_miss_%s" key of the clicked element join here with the
-    // inventory bar and the localisation table.
+    // The bar's background test and the held item's flight back into the
+    // bar join here with the inventory bar.
     if (invalidUseFunction && (invalidUseFunction->body() || invalidUseFunction->nativeCallback)) {
         NValue argument{};
         if (heldItem) {
+            const char* item = heldItem->name ? heldItem->name : "";
             char key[256];
-            std::snprintf(key, sizeof key, "%s_miss", heldItem->name ? heldItem->name : "");
+            bool specific = false;
+            if (slots.clickedElement && slots.clickedElement->name) {
+                std::snprintf(key, sizeof key, "%s_miss_%s", item, slots.clickedElement->name);
+                specific = hasLocalisedText(key);
+            }
+            if (!specific)
+                std::snprintf(key, sizeof key, "%s_miss", item);
             argument.setString(engine->intern(key));
         }
         invalidUseFunction->callWithArgument(&argument);
     }
     heldItem = nullptr;
+    putBackTakenElement();
+}
+
+void VoContent::putBackTakenElement()
+{
+    NSceneElement* e = takenElement;
+    if (e)
+        e->putBack();
+    unlockTakenElementImage();
     takenElement = nullptr;
+}
+
+void VoContent::lockTakenElementImage()
+{
+    unlockTakenElementImage();
+    NSceneElement* e = takenElement;
+    if (!e || !engine->resources)
+        return;
+    if (activeScene && activeScene->hiddenObject) {
+        NSceneElement* partner = e->hoInfo ? e->hoInfo->partner : nullptr;
+        if (!partner && e->name && e->scene) {
+            char partnerName[300];
+            std::snprintf(partnerName, sizeof partnerName, "picked_%s", e->name);
+            partner = e->scene->findElement(partnerName);
+        }
+        if (partner)
+            e = partner;
+    }
+    VoTexture* picture = e->content ? e->content->getTexture() : nullptr;
+    if (!picture)
+        return;
+    engine->resources->acquire(picture);
+    takenLock = picture;
+}
+
+void VoContent::unlockTakenElementImage()
+{
+    if (!takenLock)
+        return;
+    VoTexture* picture = takenLock;
+    takenLock = nullptr;
+    if (engine->resources)
+        engine->resources->release(picture);
+}
+
+bool VoContent::dropTakenElement(VoScene* scene)
+{
+    NSceneElement* e = takenElement;
+    if (!clicked || !e)
+        return false;
+    const NSceneElement* partner = e->hoInfo ? e->hoInfo->partner : nullptr;
+    if (e->scene == scene || (partner && partner->scene == scene)) {
+        putBackTakenElement();
+        clicked = false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoFont.h"
+#include "VoSpineAtlasResource.h"
 #include "VoStringTable.h"
 #include "VoTexture.h"
 
@@ -57,6 +58,7 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     atlasTextures = new NProducer<VoAtlasTexture>();
     configurations = new NProducer<VoConfiguration>();
     fonts = new NProducer<VoFont>();
+    spineResources = new NProducer<VoSpineAtlasResource>();
     loops.setGrowBy(10);
     playing.setGrowBy(10);
     soundVolumes = getConfiguration("data/sounds/volumes.cfg", true);
@@ -74,8 +76,10 @@ VoResourceManager::~VoResourceManager()
     firstCreated = lastCreated = nullptr;
     loops.count = 0;
     playing.count = 0;
-    // Reverse of the creation order of the pools (Spine resources, videos,
-    // sounds and particle systems join here).
+    // Reverse of the creation order of the pools (videos, sounds and
+    // particle systems join here).
+    delete spineResources;
+    spineResources = nullptr;
     delete fonts;
     fonts = nullptr;
     delete configurations;
@@ -157,6 +161,29 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoSpineAtlasResource* VoResourceManager::getSpineResource(const char* name)
+{
+    if (!name || !spineResources)
+        return nullptr;
+    VoSpineAtlasResource* resource = nullptr;
+    bool created = false;
+    {
+        KCriticalSectionLock hold(tableLock());
+        resource = static_cast<VoSpineAtlasResource*>(findOfType(name, VoResource::kSpineAtlas));
+        if (!resource) {
+            resource = spineResources->produce();
+            resource->init(this, name, VoResource::kSpineAtlas);
+            insert(resource);
+            created = true;
+        }
+    }
+    // The creation reference is never given back: the resource loads once
+    // and stays, each skeleton on it holding one more.
+    if (created)
+        acquire(resource);
+    return resource;
 }
 
 bool VoResourceManager::waitForActiveWindow() const

@@ -17,6 +17,7 @@ class VoTexture;
 class VoAtlasTexture;
 class VoFont;
 class VoSound;
+class VoSpineAtlasResource;
 
 class VoResourceManager {
 public:
@@ -41,8 +42,10 @@ public:
     VoAtlasTexture* getAtlasTexture(const char* name);
     // Not acquired; the path is the name.
     VoFont* getFont(const char* name);
-    // getParticleSystem, getSound, getVideo and getSpineResource join here
-    // with their classes.
+    // The skeleton resource of a base path; a new one is acquired (and so
+    // loaded) at once, an existing one is returned without a new reference.
+    VoSpineAtlasResource* getSpineResource(const char* name);
+    // getParticleSystem, getSound and getVideo join here with their classes.
 
     // Count plus one; the first user loads it, and a second user on another
     // thread waits for that load to finish. Null is ignored.
@@ -83,7 +86,7 @@ public:
     void* videosSlot = nullptr;           // VoVideo pool
     NProducer<VoConfiguration>* configurations = nullptr;
     NProducer<VoFont>* fonts = nullptr;
-    void* spineResourcesSlot = nullptr;   // VoSpineAtlasResource pool
+    NProducer<VoSpineAtlasResource>* spineResources = nullptr;
 
     VoConfiguration* soundVolumes = nullptr;
     NArray<VoSound*> loops;    // looping sounds started by script

@@ -52,6 +52,11 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     const uint32_t halo = pixel(hall, 250, 230);
     EXPECT_GT(red(halo), 95);
     EXPECT_GT(red(halo) - blue(halo), 35);
+    // The keeper's cat, a skeleton, asleep on the chair's red seat.
+    const uint32_t fur = pixel(hall, 860, 608);
+    EXPECT_GT(red(fur), 170);
+    EXPECT_GT(green(fur), 110);
+    EXPECT_LT(blue(fur), 100);
 }
 
 // The hall's wall clock: the pendulum swings either side of 0 degrees on its

@@ -35,6 +35,13 @@ struct Harness {
     long long remaining = 0;  // frames still to run for the current "run"
     bool ended = false;
     bool releasePending = false;  // "click": the button goes up next tick
+    int releaseButton = 0;        // which one
+    // "drag": the pointer moves one step a tick, then the button goes up.
+    struct Drag {
+        bool active = false;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        int steps = 0, done = 0;
+    } drag;
 };
 
 Harness harness;
@@ -64,6 +71,29 @@ using Args = std::vector<std::string>;
 int toInt(const Args& a, size_t i, int fallback = 0)
 {
     return i < a.size() ? std::atoi(a[i].c_str()) : fallback;
+}
+
+float toFloat(const Args& a, size_t i)
+{
+    return static_cast<float>(std::atof(i < a.size() ? a[i].c_str() : "0"));
+}
+
+// A data-folder path of a scenario word: relative, climbing nowhere out,
+// and resolving under the data folder.
+bool insideData(const std::string& word, std::string* out)
+{
+    if (word.empty() || word[0] == '/' || word[0] == '\\' || word.find(':') != std::string::npos)
+        return false;
+    if (!KSystem::resolveDataPathForWriting(word.c_str(), out))
+        return false;
+    const std::string root = KSystem::dataFolder() + "/";
+    return out->compare(0, root.size(), root) == 0;
+}
+
+// "right" as the word after the others names the secondary button.
+int buttonOf(const Args& a, size_t i)
+{
+    return i < a.size() && a[i] == "right" ? 1 : 0;
 }
 
 VoContent* content()
@@ -132,8 +162,8 @@ const Command commands[] = {
          KHarness::get().fullscreenFails = !(a.size() > 1 && a[1] == "off");
          return 0;
      }},
-    {"mouse-down", [](const Args&) -> long long { KInput::setButton(0, true); return 0; }},
-    {"mouse-up", [](const Args&) -> long long { KInput::setButton(0, false); return 0; }},
+    {"mouse-down", [](const Args& a) -> long long { KInput::setButton(buttonOf(a, 1), true); return 0; }},
+    {"mouse-up", [](const Args& a) -> long long { KInput::setButton(buttonOf(a, 1), false); return 0; }},
     // move X Y: the pointer to game units (X, Y); the window is opened at the
     // drawing area's size, so they are also its pixels.
     {"move", [](const Args& a) -> long long {
@@ -141,14 +171,46 @@ const Command commands[] = {
                                   static_cast<float>(std::atof(a.size() > 2 ? a[2].c_str() : "0")));
          return 0;
      }},
-    // click X Y: move there, press in one tick, release in the next.
+    // click X Y [right]: move there, press in one tick, release in the next.
     {"click", [](const Args& a) -> long long {
-         KInput::setMousePosition(static_cast<float>(std::atof(a.size() > 1 ? a[1].c_str() : "0")),
-                                  static_cast<float>(std::atof(a.size() > 2 ? a[2].c_str() : "0")));
-         KInput::setButton(0, true);
+         KInput::setMousePosition(toFloat(a, 1), toFloat(a, 2));
+         harness.releaseButton = buttonOf(a, 3);
+         KInput::setButton(harness.releaseButton, true);
          KHarness::get().forcedTicks = 1;
          harness.releasePending = true;
          return 1;
+     }},
+    // drag X1 Y1 X2 Y2 N: press at (X1, Y1), move in a straight line to
+    // (X2, Y2) over N ticks, release in the tick after.
+    {"drag", [](const Args& a) -> long long {
+         Harness::Drag& d = harness.drag;
+         d.x1 = toFloat(a, 1);
+         d.y1 = toFloat(a, 2);
+         d.x2 = toFloat(a, 3);
+         d.y2 = toFloat(a, 4);
+         d.steps = toInt(a, 5, 1) > 0 ? toInt(a, 5, 1) : 1;
+         d.done = 0;
+         d.active = true;
+         KInput::setMousePosition(d.x1, d.y1);
+         KInput::setButton(0, true);
+         KHarness::get().forcedTicks = 1;
+         return 1;
+     }},
+    // copy SRC DST: a data file copied to another inside the data folder,
+    // which gets a new stamp.
+    {"copy", [](const Args& a) -> long long {
+         std::string from, to;
+         if (a.size() < 3 || !insideData(a[1], &from) || !insideData(a[2], &to)) {
+             say("error: copy outside the data folder %s\n", a.size() > 2 ? a[1] + " " + a[2] : "");
+             return 0;
+         }
+         std::ifstream in(from, std::ios::binary);
+         std::string bytes;
+         if (in.is_open())
+             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+         if (!in.is_open() || !KSystem::writeFileAtomic(to, bytes.data(), bytes.size()))
+             say("error: cannot copy %s\n", a[1] + " " + a[2]);
+         return 0;
      }},
     {"key", [](const Args& a) -> long long {
          const int index = a.size() > 1 ? findEngineKey(a[1].c_str()) : -1;
@@ -252,9 +314,23 @@ void frameHook(void*)
     harness.frames++;
     if (harness.remaining > 0 && --harness.remaining > 0)
         return;
+    Harness::Drag& d = harness.drag;
+    if (d.active) {
+        if (d.done < d.steps) {
+            d.done++;
+            const float t = static_cast<float>(d.done) / static_cast<float>(d.steps);
+            KInput::setMousePosition(d.x1 + (d.x2 - d.x1) * t, d.y1 + (d.y2 - d.y1) * t);
+        } else {
+            d.active = false;
+            KInput::setButton(0, false);
+        }
+        KHarness::get().forcedTicks = 1;
+        harness.remaining = 1;
+        return;
+    }
     if (harness.releasePending) {
         harness.releasePending = false;
-        KInput::setButton(0, false);
+        KInput::setButton(harness.releaseButton, false);
         KHarness::get().forcedTicks = 1;
         harness.remaining = 1;
         return;

@@ -71,10 +71,16 @@ TEST_F(ElementTest, ClonesBorrowWhatTheirSourceOwns)
     VoScene* s = loadScene("borrow", "O src\nq 1\nQ 4\nu 0\nv 0\nu 1\nv 0\nu 1\nv 1\nu 0\nv 1\n");
     NSceneElement* src = element(s, "src");
     src->hitMask = new uint8_t[16]();
+    src->hitMaskWidth = src->hitMaskHeight = 8;
+    src->hitMask[3] = 0x5a;
     src->xRange = nullptr;
     src->getNamedProperty("x2")->setNumber(0.5f);
     NSceneElement* c = s->cloneElement(src, "copy");
-    EXPECT_EQ(c->hitMask, src->hitMask);
+    // The mask is copied, not borrowed: the source frees and reloads its own
+    // with its resources, which would leave a shared one dangling.
+    ASSERT_NE(c->hitMask, nullptr);
+    EXPECT_NE(c->hitMask, src->hitMask);
+    EXPECT_EQ(c->hitMask[3], 0x5a);
     EXPECT_EQ(c->hotspots, src->hotspots);
     EXPECT_NE(c->xRange, src->xRange) << "crop values are the clone's own";
     EXPECT_FLOAT_EQ(num(c->xRange[1]), 0.5f);

@@ -6,6 +6,7 @@
 #include "SceneTest.h"
 
 #include "NSceneElementProperty.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoScriptCommandTable.h"
 
 using namespace vo_scene_test;
@@ -82,29 +83,22 @@ TEST_F(TrackTest, HoTextCellAnswersOnlyForAnElementWithAnItem)
 {
     VoScene* s = loadScene("hud", picture("ho_cup", "", 32, 24, 8, 8));
     NSceneElement* e = element(s, "ho_cup");
-    static bool hasItem = true;
-    VoSceneServices::hoItemCell = [](const NSceneElement*, float* x, float* y) {
-        *x = 120;
-        *y = 560;
-        return hasItem;
-    };
     EXPECT_EQ(e->getNamedProperty("ho_text_x"), nullptr) << "no hidden-object record";
 
-    int record = 0;  // the record's contents are the hook's business
-    e->hoInfo = reinterpret_cast<VoSceneElementHoInfo*>(&record);
+    VoSceneElementHoInfo record;
+    VoSceneHOItem item;
+    item.x = 120;
+    item.y = 560;
+    e->hoInfo = &record;
+    EXPECT_EQ(e->getNamedProperty("ho_text_y"), nullptr) << "a record without item";
+    record.item = &item;
     ASSERT_NE(e->getNamedProperty("ho_text_x"), nullptr);
-    EXPECT_FLOAT_EQ(e->getNamedProperty("ho_text_x")->number, 120);
-    EXPECT_FLOAT_EQ(e->getNamedProperty("ho_text_y")->number, 560);
     // Two reads in one statement (a comparison) each keep their own number.
     const NValue* x = e->getNamedProperty("ho_text_x");
     const NValue* y = e->getNamedProperty("ho_text_y");
     EXPECT_FLOAT_EQ(x->number, 120);
     EXPECT_FLOAT_EQ(y->number, 560);
-    hasItem = false;
-    EXPECT_EQ(e->getNamedProperty("ho_text_y"), nullptr) << "a record without item";
-    hasItem = true;
     e->hoInfo = nullptr;
-    VoSceneServices::hoItemCell = nullptr;
 }
 
 class CropScriptTest : public SceneTest {

@@ -1,0 +1,59 @@
+// The demo's hall as its scene file and art stand: the lantern answers on
+// its glass through its ".hit" mask but not on its transparent corner, and
+// the slanted study door by its four-point outline, not its whole box.
+
+#include "SceneTest.h"
+
+using namespace vo_scene_test;
+
+namespace {
+
+struct DemoHall : SceneTest {
+    VoScene* loadHall()
+    {
+        KSystem::setDataFolder(std::string(VO_SOURCE_DIR) + "/demo");
+        VoScene* s = new VoScene(content);
+        s->setName("hall");
+        s->folder = engine->intern("data/main/data/scenes/hall");
+        s->fileName = engine->intern("hall");
+        content->addScene(s);
+        s->load();
+        s->init();
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(DemoHall, LanternByItsMaskAndTheStudyDoorByItsOutline)
+{
+    VoScene* s = loadHall();
+    NSceneElement* lantern = element(s, "lantern");
+    NSceneElement* door = element(s, "study_door");
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_NE(door, nullptr);
+    lantern->loadResources();
+    ASSERT_NE(lantern->hitMask, nullptr) << "lantern.hit is read with the picture";
+    EXPECT_EQ(lantern->hitMaskWidth, 96);
+    EXPECT_EQ(lantern->hitMaskHeight, 160);
+    // The lantern is 96 x 160 centred on (200, 230); the door 140 x 270 on
+    // (830, 335), its far edge 25 pixels shorter at either end.
+    const struct {
+        NSceneElement* e;
+        float x, y;
+        bool hit;
+        const char* what;
+    } cases[] = {
+        {lantern, 200, 250, true, "the lantern's glass"},
+        {lantern, 200, 155, true, "its hook"},
+        {lantern, 157, 155, false, "its transparent top corner"},
+        {lantern, 245, 300, false, "beside its base, in the box"},
+        {door, 830, 335, true, "the door's middle"},
+        {door, 775, 205, true, "the near edge's top"},
+        {door, 895, 205, false, "above the far edge, in the box"},
+        {door, 895, 465, false, "below the far edge, in the box"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.e->hitTest(KVector2{c.x, c.y}), c.hit) << c.what;
+    lantern->unloadResources();
+}
