@@ -151,6 +151,11 @@ public:
     bool dropTakenElement(VoScene* scene);
     // The taken element back to its place, and none on the pointer.
     void putBackTakenElement();
+    // A picked object flies into the bar (type 1), the journal (3), or a
+    // held item back into the bar (4); signal is raised on arrival.
+    void startPickingAnimation(int type, NSceneElement* element, VoInventoryItem* item, VoScriptSignal* signal);
+    // The inventory bar: 0 hidden, 1 sliding in, 2 shown, 3 sliding out.
+    int32_t inventorySlideState = 0;
     // Drawing (VoContentDraw.cpp): the pointer layer and the tooltip.
     void drawPointer();
     void drawCachedMainScene();

@@ -27,11 +27,20 @@ struct ContentSwitch : ::testing::Test {
 
     // The start scene's script of each content. Its top-level statements
     // are reported as root commands once and still run every tick, which
-    // makes a tick counter ("add #n 1") that needs no other command.
-    void main(const std::string& script) { writeFile(data + "/data/main/data/scenes/street/street.script", script); }
+    // makes a tick counter ("add #n 1") that needs no other command. Each
+    // fades in within one tick and, told that a content is loaded, starts
+    // the transition at whose switch point the loaded content takes over.
+    static std::string withSwitch(const std::string& script)
+    {
+        return "init {\n set #open_time 0\n}\non !content_loaded {\n goto street\n}\n" + script;
+    }
+    void main(const std::string& script)
+    {
+        writeFile(data + "/data/main/data/scenes/street/street.script", withSwitch(script));
+    }
     void other(const std::string& script)
     {
-        writeFile(data + "/data/other/data/scenes/street/street.script", script);
+        writeFile(data + "/data/other/data/scenes/street/street.script", withSwitch(script));
     }
 
     // Skips the splash, then runs one frame at a time (the loader works
