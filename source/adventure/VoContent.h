@@ -321,6 +321,7 @@ public:
     // Drawing: the dimming picture, the main scene cached under a fully
     // open blocking zoom zone, and the game.cfg values drawing reads.
     KGraphic* dimmingPicture = nullptr;
+    NSceneElement* dimmingElement = nullptr;  // "white", whose picture loads after binding
     KGraphic* renderTarget = nullptr;  // owned
     VoScene* cachedScene = nullptr;
     VoScene* transitionScene() const;

@@ -63,6 +63,11 @@ void drawRect(VoRenderable* what, const float src[4], float x1, float y1, float 
 
 void VoContent::draw()
 {
+    // "white" is found before the system scenes load their pictures: its
+    // picture is taken at the first frame that has it (else no fade or
+    // dimming would ever draw).
+    if (!dimmingPicture && dimmingElement && dimmingElement->content)
+        dimmingPicture = dimmingElement->content->getGraphic();
     resetView();
     if (mainScene) {
         const bool linked = targetScene && targetScene == mainScene->fadeToScene && targetScene != mainScene;
