@@ -56,7 +56,13 @@ float clamp01(float v)
 float VoContent::bounceScale(const float t[5], float p)
 {
     // Horner's form of t1 p + t2 p^2 + ... + t5 p^5.
-    return p * (t[0] + p * (t[1] + p * (t[2] + p * (t[3] + p * t[4]))));
+    const double q = p;
+    const double s = q * (t[0] + q * (t[1] + q * (t[2] + q * (t[3] + q * static_cast<double>(t[4])))));
+    // Coefficients that sum to 1 as decimals miss it by a rounding step as
+    // floats: a fully open zone is drawn at exactly its own size.
+    if (q >= 1 && std::fabs(s - 1) < 1e-5)
+        return 1;
+    return static_cast<float>(s);
 }
 
 VoScene* VoContent::topZoomZone() const
