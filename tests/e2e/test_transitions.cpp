@@ -245,3 +245,24 @@ TEST_F(Transitions, ANonBlockingZoneLetsTheStreetRunUnderIt)
     EXPECT_EQ(t.values[last]["##active_scene"], "scene c'street_zz_box");
     EXPECT_GT(t.number(last, "#street:n"), 130) << t.result.text();
 }
+
+// "goto_clean" of the street from the street's own handler (a "replay"): the
+// block that asks runs to its end, the scene is read again once for the two
+// requests, its init runs once more with "#singleplay" 1, and it comes back
+// with its pictures.
+TEST_F(Transitions, GotoCleanRebuildsTheCallingSceneOnce)
+{
+    writeFile(data + "/data/game.script", "init {\n set ##cleaned 0\n}\n");
+    street(" add ##inits 1\n set #close_time 0.1\n",
+           "  if ##cleaned = 0 {\n   set ##cleaned 1\n   goto_clean c'street\n   goto_clean c'street\n"
+           "   set ##after 1\n  }\n");
+    Ticks t = run(200, {"##inits", "#street:singleplay", "##after", "#street:n"});
+    ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
+    const size_t last = t.values.size() - 1;
+    EXPECT_EQ(t.number(last, "##inits"), 2) << t.result.text();
+    EXPECT_EQ(t.number(last, "#street:singleplay"), 1) << t.result.text();
+    EXPECT_EQ(t.number(last, "##after"), 1) << "the asking block ran to its end";
+    EXPECT_LT(t.number(last, "#street:n"), 150) << "a new script counts from the rebuild";
+    EXPECT_TRUE(near(t.pixel(last, 32, 8), {255, 0, 0}));
+    EXPECT_TRUE(near(t.pixel(last, 32, 40), {255, 255, 255}));
+}
