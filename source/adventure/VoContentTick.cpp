@@ -74,7 +74,8 @@ void VoContent::tick()
     updateSound();
     clicked = false;
     engine->rollInput();
-    // Finished one-shot sounds are dropped here once sounds play.
+    if (engine->resources)
+        engine->resources->releaseFinishedSounds();
 }
 
 VoScene* VoContent::transitionScene() const
@@ -246,11 +247,3 @@ void VoContent::updatePointerLights()
     }
 }
 
-void VoContent::updateSound()
-{
-    if (engine->shuttingDown)
-        return;
-    engine->applyDisplaySettings();
-    // Voice volumes, the music factor, the music change and its fades and
-    // the ducking under voices join here with sounds.
-}

@@ -9,6 +9,7 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneCamera.h"
 #include "VoScript.h"
@@ -83,8 +84,7 @@ void VoContent::gotoScene(VoScene* scene, NSceneElement* portal)
     } else {
         transitionState = 2;
     }
-    // The music of the scene ahead (checkMusicChange) is asked here once
-    // music plays.
+    checkMusicChange(scene);
     busyCount++;
 }
 
@@ -100,7 +100,8 @@ void VoContent::updateTransition()
         if (transitionTick == 0 && linked && targetScene->script) {
             if (VoScriptFunction* f = targetScene->script->findFunction("e_fun_fade_to_scene"))
                 f->call(true, nullptr);
-            // A pending music change sets musicHandled here once music plays.
+            if (musicChangePending)
+                musicHandled = true;
         }
         transitionTick++;
         if (transitionTick < transitionLength) {
@@ -175,8 +176,10 @@ void VoContent::updateTransitionCamera()
 void VoContent::switchScenes()
 {
     const bool linked = isLinkedTransition();
-    // Picking animations, content effects and looping sounds end here
-    // (clearTransientEffects) once they exist.
+    // Picking animations and content effects end here with them; the
+    // looping sounds of the scene being left stop.
+    if (engine->resources)
+        engine->resources->stopAllSounds();
 
     VoScene* waitScene = transitionScene();
     if (!linked && targetScene && waitScene) {
@@ -235,8 +238,9 @@ void VoContent::switchScenes()
         mainScene->onEnter();
     }
 
-    // Unless musicHandled, the new scene's music is asked here once music
-    // plays; the flag clears either way.
+    // A linked fade that started with a music change has handled it.
+    if (!musicHandled)
+        checkMusicChange(mainScene);
     musicHandled = false;
 
     // The time spent switching makes no catch-up ticks.
