@@ -103,6 +103,12 @@ void commandTmpDisableAllActions(VoScript* script, VoScriptCommand* statement);
 void commandEnableTmpDisabledActions(VoScript* script, VoScriptCommand* statement);
 void commandTaskAdd(VoScript* script, VoScriptCommand* statement);
 
+
+// Videos of elements.
+void commandVideo(VoScript* script, VoScriptCommand* statement);
+void commandVideoSeek(VoScript* script, VoScriptCommand* statement);
+void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
+void commandVideoPause(VoScript* script, VoScriptCommand* statement);
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
 
