@@ -158,6 +158,10 @@ struct NSceneElementFields {
     SpineAnimation* skeleton = nullptr;  // owned (unless borrowed)
     uint8_t skeletonValid = 0;
     VoShader* shader = nullptr;  // owned (unless borrowed)
+    // Set by script: "blend" (kept by the save, read by no drawing) and the
+    // tooltip's text key (interned; null for none).
+    float blend = 1.0f;
+    const char* tooltipKey = nullptr;
 };
 
 class NSceneElement : public NSceneElementFields {
