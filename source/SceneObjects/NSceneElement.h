@@ -160,6 +160,10 @@ struct NSceneElementFields {
     uint8_t skeletonValid = 0;
     uint8_t skeletonOwned = 0;  // a clone's own skeleton (a copy given to it)
     VoShader* shader = nullptr;  // owned (unless borrowed)
+    // Set by script: "blend" (kept by the save, read by no drawing) and the
+    // tooltip's text key (interned; null for none).
+    float blend = 1.0f;
+    const char* tooltipKey = nullptr;
 };
 
 class NSceneElement : public NSceneElementFields {
