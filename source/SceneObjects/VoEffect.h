@@ -97,3 +97,9 @@ void effectElementQuad(const NSceneElement* element, float corners[8]);
 // De Casteljau over count points (x, y pairs); the result points into a
 // per-thread scratch valid until the thread's next call.
 const float* evaluateBezier(const float* points, int count, float t);
+
+// The pixels (0xAARRGGBB, rows top first) of a drawable image's current
+// texture, read from its file: a new buffer the caller deletes with
+// delete[]. False, and no buffer, when there is nothing to read.
+class VoRenderable;
+bool readImagePixels(VoRenderable* image, int* width, int* height, uint32_t** pixels);
