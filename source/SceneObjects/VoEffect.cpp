@@ -5,7 +5,9 @@
 
 #include "KRenderer.h"
 #include "NSceneElement.h"
+#include "NTextParse.h"
 #include "SinCosTables.h"
+#include "VoRenderable.h"
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoScene.h"
@@ -172,4 +174,24 @@ const float* evaluateBezier(const float* points, int count, float t)
             p[i * 2 + 1] += (p[i * 2 + 3] - p[i * 2 + 1]) * t;
         }
     return p;
+}
+
+bool elementFrameRect(NSceneElement* e, float rect[4])
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    if (!e || !e->content)
+        return false;
+    // Interned once per engine: the hot path compares pointers.
+    static const char* animateFramesName = nullptr;
+    static uint32_t internedBy = 0;
+    if (theEngine && internedBy != theEngine->serial) {
+        animateFramesName = theEngine->intern("animate_frames");
+        internedBy = theEngine->serial;
+    }
+    const NValue* animate = animateFramesName ? e->findPropertyInterned(animateFramesName) : nullptr;
+    const bool number = animate && animate->isNumber();
+    e->content->getSourceRect(number && animate->number < 0 ? 0 : roundToInt(e->time), rect, false);
+    if (number && animate->number > 0 && theEngine)
+        e->content->getSourceRect(static_cast<int32_t>(theEngine->tickCount), rect, false);
+    return true;
 }

@@ -94,6 +94,11 @@ uint32_t effectStepsFromSeconds(float seconds);
 // The element's rotated world rectangle (same corners as the quad transform).
 void effectElementQuad(const NSceneElement* element, float corners[8]);
 
+// The source rectangle of the element's picture for the frame it shows
+// ("animate_frames" below 0: the first; above 0: by the content's clock).
+// False, and a zero rectangle, without a picture.
+bool elementFrameRect(NSceneElement* element, float rect[4]);
+
 // De Casteljau over count points (x, y pairs); the result points into a
 // per-thread scratch valid until the thread's next call.
 const float* evaluateBezier(const float* points, int count, float t);

@@ -220,3 +220,37 @@ TEST_F(EffectSceneTest, BeginClipWithoutAnyElementSetsNothing)
     VoEffect fx(element(s, "a"), EFFECT_MOVE);
     EXPECT_FALSE(fx.beginClip(nullptr));
 }
+
+TEST_F(EffectSceneTest, FrameRectFollowsAnimateFrames)
+{
+    const Rgba stripes[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    writePng("data/s/stripes.png", 16, 4, [stripes](int x, int) { return stripes[x / 4]; });
+    VoScene* s = loadScene("frames", picture("a", "stripes.png", 32, 24, 8, 8, 0, "w 0.25\nf 4\n"));
+    s->openResources();
+    NSceneElement* a = element(s, "a");
+    a->time = 60;
+    float byTime[4], first[4];
+    a->content->getSourceRect(60, byTime, false);
+    a->content->getSourceRect(0, first, false);
+    ASSERT_NE(byTime[0], first[0]) << "the fixture must show different frames";
+    const struct {
+        const char* name;
+        bool set;
+        float value;
+        const float* want;
+    } cases[] = {{"unset: by the playhead", false, 0, byTime}, {"-1: the first frame", true, -1, first}, {"0: by the playhead", true, 0, byTime}};
+    for (const auto& c : cases) {
+        if (c.set)
+            a->getProperty("animate_frames", true)->setNumber(c.value);
+        float got[4];
+        ASSERT_TRUE(elementFrameRect(a, got));
+        for (int i = 0; i < 4; i++)
+            EXPECT_FLOAT_EQ(got[i], c.want[i]) << c.name;
+    }
+    a->getProperty("animate_frames", true)->setNumber(1);
+    engine->tickCount = 0;
+    float got[4];
+    ASSERT_TRUE(elementFrameRect(a, got));
+    EXPECT_FLOAT_EQ(got[0], first[0]) << "1: by the content's clock";
+    EXPECT_FALSE(elementFrameRect(nullptr, got));
+}
