@@ -6,6 +6,7 @@
 #include "VoScriptCommandTable.h"
 
 struct NValue;
+class NSceneElement;
 struct VoScriptBlock;
 class VoSound;
 
@@ -91,6 +92,29 @@ void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
+// Scenes, zoom zones, inventory, signals, element events and tasks.
+void commandEvent(VoScript* script, VoScriptCommand* statement);
+void commandSignal(VoScript* script, VoScriptCommand* statement);
+void commandWait(VoScript* script, VoScriptCommand* statement);
+void commandAbort(VoScript* script, VoScriptCommand* statement);
+void commandPick(VoScript* script, VoScriptCommand* statement);
+void commandUse(VoScript* script, VoScriptCommand* statement);
+void commandUntake(VoScript* script, VoScriptCommand* statement);
+void commandInventoryState(VoScript* script, VoScriptCommand* statement);
+void commandGoto(VoScript* script, VoScriptCommand* statement);
+void commandGotoClean(VoScript* script, VoScriptCommand* statement);
+void commandOpen(VoScript* script, VoScriptCommand* statement);
+void commandClose(VoScript* script, VoScriptCommand* statement);
+void commandDisable(VoScript* script, VoScriptCommand* statement);
+void commandEnable(VoScript* script, VoScriptCommand* statement);
+void commandComplete(VoScript* script, VoScriptCommand* statement);
+void commandTmpDisableAllTasks(VoScript* script, VoScriptCommand* statement);
+void commandEnableTmpDisabledTasks(VoScript* script, VoScriptCommand* statement);
+void commandTmpDisableAllActions(VoScript* script, VoScriptCommand* statement);
+void commandEnableTmpDisabledActions(VoScript* script, VoScriptCommand* statement);
+void commandTaskAdd(VoScript* script, VoScriptCommand* statement);
+
+
 // Videos of elements.
 void commandVideo(VoScript* script, VoScriptCommand* statement);
 void commandVideoSeek(VoScript* script, VoScriptCommand* statement);
@@ -98,6 +122,43 @@ void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
 void commandVideoPause(VoScript* script, VoScriptCommand* statement);
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+
+// Elements: placement, colour, parenting, images and clones.
+void commandShow(VoScript* script, VoScriptCommand* statement);
+void commandHide(VoScript* script, VoScriptCommand* statement);
+void commandMove(VoScript* script, VoScriptCommand* statement);
+void commandSetZ(VoScript* script, VoScriptCommand* statement);
+void commandRotate(VoScript* script, VoScriptCommand* statement);
+void commandRgba(VoScript* script, VoScriptCommand* statement);
+void commandBlend(VoScript* script, VoScriptCommand* statement);
+void commandForceInheritZ(VoScript* script, VoScriptCommand* statement);
+void commandSetParent(VoScript* script, VoScriptCommand* statement);
+void commandLinkElement(VoScript* script, VoScriptCommand* statement);
+void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
+void commandSetImage(VoScript* script, VoScriptCommand* statement);
+void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
+void commandCloneElement(VoScript* script, VoScriptCommand* statement);
+// "render", "particles", "emit", "pre_emit" and the "draw_" rows on
+// elements that do not have the part yet: the save flag only.
+void commandElementPartPending(VoScript* script, VoScriptCommand* statement);
+void commandDrawTotalAlpha(VoScript* script, VoScriptCommand* statement);
+
+// Element queries, joined texts, dictionaries and time stamps.
+void commandSetText(VoScript* script, VoScriptCommand* statement);
+void commandSetTooltip(VoScript* script, VoScriptCommand* statement);
+void commandElementsByName(VoScript* script, VoScriptCommand* statement);
+void commandInElement(VoScript* script, VoScriptCommand* statement);
+void commandIsCollided(VoScript* script, VoScriptCommand* statement);
+void commandHash(VoScript* script, VoScriptCommand* statement);
+void commandGetTimestamp(VoScript* script, VoScriptCommand* statement);
+void commandGetTimeSec(VoScript* script, VoScriptCommand* statement);
+void commandNewUntangleString(VoScript* script, VoScriptCommand* statement);
+void commandClearUntangleStrings(VoScript* script, VoScriptCommand* statement);
+// Do the rotated world rectangles of two elements overlap (either order
+// gives the same answer).
+bool rectanglesCollide(const NSceneElement* first, const NSceneElement* second);
+// A "hash" dictionary value: the scene save leaves its variable out.
+bool isHashDictionary(const NValue* value);
 
 // Script objects and their XML stores.
 void commandDump(VoScript* script, VoScriptCommand* statement);

@@ -4,6 +4,9 @@
 
 #include "SceneTest.h"
 #include "SpineAnimation.h"
+#include "VoScriptCommandTable.h"
+
+#include <sstream>
 
 using namespace vo_scene_test;
 
@@ -88,4 +91,38 @@ TEST_F(DemoHall, TheCatHasWhatItsWakingNeeds)
         a->update(0.01f);
     EXPECT_EQ(paws, 1) << "one paw, and the stretch does not loop";
     VoSceneServices::callScriptFunction = nullptr;
+}
+
+// The hall's script names its things for the pointer by workbook keys; the
+// study door's name changes once it is unlocked.
+TEST_F(DemoHall, TheHallsThingsHaveTheirTooltipKeys)
+{
+    VoScriptCommandTable::setParameterCounts();
+    VoScene* s = loadHall();
+    VoScript* script = s->script;
+    ASSERT_NE(script, nullptr);
+    script->loadSceneScripts();
+    script->linkAndDeclare();
+    script->runInitBlocks();
+    std::ifstream file(std::string(VO_SOURCE_DIR) + "/demo/data/texts/Localization.xml");
+    std::stringstream workbook;
+    workbook << file.rdbuf();
+    const struct {
+        const char* element;
+        const char* key;
+    } cases[] = {
+        {"lantern", "hall_lantern"},
+        {"key", "hall_key"},
+        {"study_door", "hall_study_door"},
+    };
+    for (const auto& c : cases) {
+        NSceneElement* e = element(s, c.element);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->tooltipKey, nullptr) << c.element;
+        EXPECT_STREQ(e->tooltipKey, c.key);
+        EXPECT_NE(workbook.str().find(std::string(">") + c.key + "<"), std::string::npos) << c.key << " is in the workbook";
+    }
+    script->findFunction("unlock_study_door")->call(true, nullptr);
+    EXPECT_STREQ(element(s, "study_door")->tooltipKey, "study");
+    EXPECT_NE(workbook.str().find(">study<"), std::string::npos);
 }
