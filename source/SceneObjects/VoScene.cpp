@@ -680,10 +680,7 @@ void VoScene::clearForRebuild()
             g->members.count = 0;
     groups.count = 0;
     tracks.count = 0;
-    for (VoEffect* fx : effects)
-        if (fx && destroyEffect)
-            destroyEffect(fx);
-    effects.count = 0;
+    dropEffects();
     if (camera) {
         camera->cameraElement = nullptr;
         camera->cameraX = camera->cameraY = camera->cameraScale = nullptr;
