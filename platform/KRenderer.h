@@ -75,6 +75,15 @@ public:
     void setClipRect(float x1, float y1, float x2, float y2);
     void clearClipRect();
     bool clipEnabled() const { return clipOn; }
+    // The clip rectangle in force as (x1, y1, x2, y2), for saving and
+    // restoring it around a temporary clip.
+    void clipRect(float out[4]) const
+    {
+        out[0] = float(clip[0]);
+        out[1] = float(clip[1]);
+        out[2] = float(clip[0] + clip[2]);
+        out[3] = float(clip[1] + clip[3]);
+    }
 
     // Projection: mode 0 maps the bound target's own size (game units 1:1);
     // any other mode maps the rectangle (x, y, width, height) of game units

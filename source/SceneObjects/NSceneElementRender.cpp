@@ -11,6 +11,7 @@
 #include "KVector2.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "VoEffect.h"
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoRenderable.h"
@@ -87,7 +88,16 @@ void NSceneElement::changeClip()
 
 void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
 {
-    // Timed effects that draw their element join with the effects.
+    // A draw effect comes before visibility: an inactive one is drawn by its
+    // owner, an active one draws the element in its place (hidden or not).
+    if (effect) {
+        if (!effect->active)
+            return;
+        if (effect->drawsElement) {
+            effect->draw(num(alpha));
+            return;
+        }
+    }
     if (!visible) {
         if (runtimeFlag && (content || video) && resourcesLoaded)
             unloadResources();

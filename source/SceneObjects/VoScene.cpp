@@ -13,6 +13,7 @@
 #include "TheoraVideo.h"
 #include "VoAnimatedImage.h"
 #include "VoContent.h"
+#include "VoEffect.h"
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoSceneCamera.h"
@@ -26,8 +27,6 @@
 #include <cstring>
 #include <new>
 
-void (*VoScene::updateEffect)(VoEffect*, bool*) = nullptr;
-void (*VoScene::destroyEffect)(VoEffect*) = nullptr;
 void (*VoScene::drawParticles)(VoScene*) = nullptr;
 
 void NSceneGroup::init(VoScene* owner, const char* groupName)
@@ -54,10 +53,8 @@ VoScene::~VoScene()
     for (NSceneElement* e : mainGroup.members)
         if (e)
             e->cleanup();
-    for (VoEffect* fx : effects)
-        if (fx && destroyEffect)
-            destroyEffect(fx);
-    effects.count = 0;
+    effectWalkDepth = 0;
+    dropEffects();
     delete camera;
     camera = nullptr;
     delete script;
@@ -361,10 +358,7 @@ void VoScene::releaseResources()
         resourcesOpen = false;
         if (VoSceneServices::releaseSounds)
             VoSceneServices::releaseSounds(script);
-        for (VoEffect* fx : effects)
-            if (fx && destroyEffect)
-                destroyEffect(fx);
-        effects.count = 0;
+        dropEffects();
     }
     if (content)
         for (VoScene* child : content->scenes)
@@ -489,19 +483,63 @@ void VoScene::updatePlayheads()
 
 void VoScene::updateEffects()
 {
+    // Callbacks run inside the walk may append, remove or drop effects;
+    // removals only mark, so indices stay valid and the walk deletes.
+    effectWalkDepth++;
     for (int i = 0; i < effects.count;) {
         VoEffect* fx = effects[i];
-        bool finished = true;
-        if (fx && updateEffect)
-            updateEffect(fx, &finished);
-        if (!finished) {
+        if (fx && !fx->removed && !fx->finished) {
+            fx->update();
             i++;
             continue;
         }
-        if (fx && destroyEffect)
-            destroyEffect(fx);
+        if (fx && !fx->removed)
+            fx->finish();
+        // The finish callback may have marked it removed: it goes all the same.
+        delete fx;
         effects.removeAt(i);
     }
+    effectWalkDepth--;
+}
+
+bool VoScene::finishEffect(uint32_t id)
+{
+    for (VoEffect* fx : effects)
+        if (fx && !fx->removed && fx->id == id) {
+            fx->finished = 1;
+            return true;
+        }
+    return false;
+}
+
+bool VoScene::removeEffect(uint32_t id)
+{
+    for (int i = 0; i < effects.count; i++) {
+        VoEffect* fx = effects[i];
+        if (!fx || fx->removed || fx->id != id)
+            continue;
+        if (effectWalkDepth > 0) {
+            fx->removed = 1;
+            return true;
+        }
+        delete fx;
+        effects.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+void VoScene::dropEffects()
+{
+    if (effectWalkDepth > 0) {
+        for (VoEffect* fx : effects)
+            if (fx)
+                fx->removed = 1;
+        return;
+    }
+    for (VoEffect* fx : effects)
+        delete fx;
+    effects.count = 0;
 }
 
 void VoScene::evaluateTracks()
@@ -642,10 +680,7 @@ void VoScene::clearForRebuild()
             g->members.count = 0;
     groups.count = 0;
     tracks.count = 0;
-    for (VoEffect* fx : effects)
-        if (fx && destroyEffect)
-            destroyEffect(fx);
-    effects.count = 0;
+    dropEffects();
     if (camera) {
         camera->cameraElement = nullptr;
         camera->cameraX = camera->cameraY = camera->cameraScale = nullptr;

@@ -121,6 +121,13 @@ public:
 
     void updatePlayheads();
     void updateEffects();
+    // By id among this scene's effects: "effect_finish" marks it finished
+    // (its finish callback runs in the next pass), "effect_remove" takes it
+    // out without. False when no effect has that id.
+    bool finishEffect(uint32_t id);
+    bool removeEffect(uint32_t id);
+    // Every effect goes without its finish callback (leaving, saving).
+    void dropEffects();
     void evaluateTracks();
 
     // Reads the scene file folder/name (or data/templates/name) into the
@@ -190,6 +197,9 @@ public:
     float drawAlpha = 1;
     VoScriptFunction* punishmentFunction = nullptr;
     NArray<VoEffect*> effects;  // owned
+    // While updateEffects walks the list, removals only mark the effect:
+    // a callback may remove effects or leave the scene under the walk.
+    int effectWalkDepth = 0;
     bool resourcesOpen = false;
 
     NProducer<int32_t> intPool;
@@ -214,10 +224,6 @@ private:
 
 public:
 
-    // Effects are the timed-effects' own; these let their owner delete and
-    // run them until that kind exists.
-    static void (*updateEffect)(VoEffect* effect, bool* finished);
-    static void (*destroyEffect)(VoEffect* effect);
     // Particle instances of the content that belong to this scene.
     static void (*drawParticles)(VoScene* scene);
     // Loads a script file into a script (the parser's), for frame scenes.

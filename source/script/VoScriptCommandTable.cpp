@@ -3,6 +3,7 @@
 
 #include "VoScriptCommandTable.h"
 
+#include "VoEffect.h"
 #include "VoEngine.h"
 #include "VoScript.h"
 #include "VoScriptCommands.h"
@@ -97,8 +98,8 @@ VoScriptCommandInfo gCommands[] = {
     {COMMAND_ORDINARY, "fadeout_fx", "e*b", commandNoEffect, 0, "fadeout_fx"},
     {COMMAND_ORDINARY, "beizer_animate", "e**b", commandNoEffect, 0, "beizer_animate"},
     {COMMAND_ORDINARY, "beizer_animate_fx", "e**b", commandNoEffect, 0, "beizer_animate_fx"},
-    {COMMAND_ORDINARY, "effect_finish", "*", commandNoEffect, 0, "effect_finish"},
-    {COMMAND_ORDINARY, "effect_remove", "*", commandNoEffect, 0, "effect_remove"},
+    {COMMAND_ORDINARY, "effect_finish", "*", commandEffectFinish, 0, "effect_finish"},
+    {COMMAND_ORDINARY, "effect_remove", "*", commandEffectRemove, 0, "effect_remove"},
     {COMMAND_ORDINARY, "effect_move", "e****bb", commandNoEffect, 0, "effect_move"},
     {COMMAND_ORDINARY, "effect_sand", "e***bb", commandNoEffect, 0, "effect_sand"},
     {COMMAND_ORDINARY, "effect_rotate", "e**bb", commandNoEffect, 0, "effect_rotate"},
@@ -233,6 +234,7 @@ void VoScriptCommandTable::internNames(VoEngine* engine)
 void VoScriptCommandTable::setParameterCounts()
 {
     std::memset(gHash, 0, sizeof(gHash));
+    VoEffect::runCallback = runEffectCallback;
     internNames(theEngine);
     for (int i = 0; i < kRows; i++) {
         VoScriptCommandInfo& row = gCommands[i];

@@ -77,6 +77,16 @@ void commandSpAttachElement(VoScript* script, VoScriptCommand* statement);
 void commandSpDetachElement(VoScript* script, VoScriptCommand* statement);
 void commandPlqRate(VoScript* script, VoScriptCommand* statement);
 
+// Timed effects: the set-up every effect command shares (the finish slot
+// decides the callbacks; -1 binds none), the runner of a callback record,
+// and finishing or removing an effect by id in the active scene.
+class VoEffect;
+struct VoEffectCallback;
+void bindEffectCommand(VoEffect* effect, int finishSlot, VoScript* script, VoScriptCommand* statement);
+void runEffectCallback(VoEffectCallback* record, VoEffect* effect);
+void commandEffectFinish(VoScript* script, VoScriptCommand* statement);
+void commandEffectRemove(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
