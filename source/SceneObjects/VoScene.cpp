@@ -17,6 +17,7 @@
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
 #include "VoSceneServices.h"
+#include "VoTextInput.h"
 #include "VoShader.h"
 #include "VoScript.h"
 
@@ -873,6 +874,9 @@ void VoScene::resumeVideos() {}
 
 NSceneElement* VoScene::findFocusedTextInput()
 {
+    for (NSceneElement* e : updateOrder)
+        if (e && e->textInput && e->textInput->focused)
+            return e;
     return nullptr;
 }
 

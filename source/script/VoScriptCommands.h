@@ -67,6 +67,8 @@ void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+// A text box's text, with the focus.
+void commandSetInputText(VoScript* script, VoScriptCommand* statement);
 
 // Script objects and their XML stores.
 void commandDump(VoScript* script, VoScriptCommand* statement);
