@@ -15,6 +15,7 @@
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
+#include "VoVideo.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
@@ -109,6 +110,7 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 {
     selfValue.setPointer(NVALUE_ELEMENT, this);
     borrowed = 1;
+    skeletonOwned = 0;
     endClosure = nullptr;
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
@@ -138,8 +140,8 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
-    if (!borrowed)
-        delete skeleton;
+    if (ownsSkeleton())
+        SpineAnimation::dispose(skeleton);
     skeleton = nullptr;
 }
 
@@ -227,6 +229,9 @@ void NSceneElement::cleanup()
     freeHitMask();
     if (borrowed) {
         textInput = nullptr;
+        if (skeletonOwned)
+            SpineAnimation::dispose(skeleton);
+        skeletonOwned = 0;
         skeleton = nullptr;
         shader = nullptr;
         return;
@@ -316,6 +321,8 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->acquire(video);
     acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
@@ -329,6 +336,8 @@ void NSceneElement::unloadResources()
         ownContent->unlock();
         ownContent = nullptr;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->release(video);
     if (fontLoaded && theEngine) {
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
@@ -423,6 +432,8 @@ void NSceneElement::update()
     }
 
     syncSpine();
+    if (video)
+        updateVideo();
 
     // A clone shares its source's box, which ticks once, with its owner.
     if (textInput && textInput->owner == this)

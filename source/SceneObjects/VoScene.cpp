@@ -10,6 +10,7 @@
 #include "NSceneElementProperty.h"
 #include "NScriptEvent.h"
 #include "NTextParse.h"
+#include "TheoraVideo.h"
 #include "VoAnimatedImage.h"
 #include "VoContent.h"
 #include "VoEngine.h"
@@ -20,6 +21,7 @@
 #include "VoTextInput.h"
 #include "VoShader.h"
 #include "VoScript.h"
+#include "VoVideo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -456,7 +458,7 @@ void VoScene::updatePlayheads()
             }
             // A clone's skeleton and shader are its source's: one clock,
             // advanced once.
-            if (e->skeletonValid && e->skeleton && !e->borrowed)
+            if (e->skeletonValid && e->ownsSkeleton())
                 e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);
@@ -867,10 +869,31 @@ int VoScene::flushRound(NArray<const void*>& keys)
     }
 }
 
-// ---- videos and text input (their kinds fill these in) ----
+// ---- videos and text input ----
 
-void VoScene::pauseVideos() {}
-void VoScene::resumeVideos() {}
+void VoScene::pauseVideos()
+{
+    // The clocks stop but the videos stay marked playing, so resumeVideos
+    // knows which to start again.
+    for (NSceneElement* e : updateOrder) {
+        VoVideo* v = e->video;
+        if (!v || !v->clip || !v->playing)
+            continue;
+        v->clip->getTimer()->stopClock();
+        v->paused = 1;
+    }
+}
+
+void VoScene::resumeVideos()
+{
+    for (NSceneElement* e : updateOrder) {
+        VoVideo* v = e->video;
+        if (!v || !v->clip || !v->paused || !v->playing || !e->isActive())
+            continue;
+        v->playing = 0;
+        v->play();
+    }
+}
 
 NSceneElement* VoScene::findFocusedTextInput()
 {
