@@ -120,6 +120,8 @@ VoContent::~VoContent()
     }
     delete renderTarget;
     renderTarget = nullptr;
+    lowerZoomZones.deleteAll();
+    upperZoomZones.deleteAll();
     releaseMusic();
     if (engine && engine->resources)
         engine->resources->stopAllSounds();
