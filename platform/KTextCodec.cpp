@@ -138,3 +138,52 @@ int KTextCodec::countCharacters(const char* text)
         count++;
     return count;
 }
+
+// UTF-8 through decodeUtf8; the wider forms are read here.
+int KTextCodec::decode(const char* p, int encoding, uint32_t* cp)
+{
+    switch (encoding) {
+    case kUtf8:
+        return decodeUtf8(p, cp);
+    case kUtf16:
+    case kUtf16LE:
+    case kUtf16BE: {
+        auto unit = [&](const char* q) -> uint32_t {
+            const auto* b = reinterpret_cast<const unsigned char*>(q);
+            if (encoding == kUtf16) {
+                uint16_t u;
+                std::memcpy(&u, q, 2);
+                return u;
+            }
+            return encoding == kUtf16BE ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+        };
+        const uint32_t u = unit(p);
+        if (u == 0) {
+            *cp = 0;
+            return 0;
+        }
+        if (u >= 0xD800 && u < 0xDC00) {
+            const uint32_t low = unit(p + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                *cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                return 4;
+            }
+            *cp = 0xFFFD;  // an unpaired half; a NUL after it still ends the text
+            return 2;
+        }
+        *cp = (u >= 0xDC00 && u < 0xE000) ? 0xFFFD : u;
+        return 2;
+    }
+    case kUtf32: {
+        uint32_t u;
+        std::memcpy(&u, p, 4);
+        *cp = u > 0x10FFFF ? 0xFFFD : u;
+        return u == 0 ? 0 : 4;
+    }
+    default: {
+        const auto c = static_cast<unsigned char>(*p);
+        *cp = c;
+        return c == 0 ? 0 : 1;
+    }
+    }
+}

@@ -19,6 +19,10 @@ public:
     // used (0 at the NUL). A malformed sequence reads as U+FFFD and uses one
     // byte, so decoding always advances and never reads past the NUL.
     static int decodeUtf8(const char* text, uint32_t* codePoint);
+    // Reads one code point from NUL-terminated text in any encoding; returns
+    // the bytes used (0 at the terminator). Malformed input reads as U+FFFD
+    // and always advances.
+    static int decode(const char* text, int encoding, uint32_t* codePoint);
     // Writes one code point in the encoding; returns the bytes written, or 0
     // when it does not fit in room (nothing is written then).
     static int encode(uint32_t codePoint, int encoding, char* out, int room);

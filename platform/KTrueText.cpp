@@ -66,53 +66,10 @@ std::mutex collectedMutex;
 std::vector<uint32_t> collected;  // sorted, unique
 
 // One code point from text in the encoding; returns the bytes used, 0 at the
-// terminator. UTF-8 goes through KTextCodec; the wider forms are read here.
+// terminator.
 int decodeChar(const char* p, int encoding, uint32_t* cp)
 {
-    switch (encoding) {
-    case KTextCodec::kUtf8:
-        return KTextCodec::decodeUtf8(p, cp);
-    case KTextCodec::kUtf16:
-    case KTextCodec::kUtf16LE:
-    case KTextCodec::kUtf16BE: {
-        auto unit = [&](const char* q) -> uint32_t {
-            const auto* b = reinterpret_cast<const unsigned char*>(q);
-            if (encoding == KTextCodec::kUtf16) {
-                uint16_t u;
-                std::memcpy(&u, q, 2);
-                return u;
-            }
-            return encoding == KTextCodec::kUtf16BE ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
-        };
-        const uint32_t u = unit(p);
-        if (u == 0) {
-            *cp = 0;
-            return 0;
-        }
-        if (u >= 0xD800 && u < 0xDC00) {
-            const uint32_t low = unit(p + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                *cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                return 4;
-            }
-            *cp = 0xFFFD;  // an unpaired half; a NUL after it still ends the text
-            return 2;
-        }
-        *cp = (u >= 0xDC00 && u < 0xE000) ? 0xFFFD : u;
-        return 2;
-    }
-    case KTextCodec::kUtf32: {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        *cp = u > 0x10FFFF ? 0xFFFD : u;
-        return u == 0 ? 0 : 4;
-    }
-    default: {
-        const auto c = static_cast<unsigned char>(*p);
-        *cp = c;
-        return c == 0 ? 0 : 1;
-    }
-    }
+    return KTextCodec::decode(p, encoding, cp);
 }
 
 int resolveEncoding(int encoding)

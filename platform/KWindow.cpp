@@ -7,6 +7,7 @@
 #include "KInput.h"
 #include "KRenderer.h"
 #include "KSystem.h"
+#include "KTextCodec.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -141,6 +142,10 @@ bool KWindow::openGameWindow(int width, int height, int depth, bool windowed, co
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    // SDL starts with text input on; typed characters matter only to a
+    // focused text box, which turns it on.
+    SDL_StopTextInput();
+    textInput = false;
     KSystem::log("System: window %dx%d, drawing area %dx%d, %s", w, h, width, height,
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
@@ -204,6 +209,25 @@ void KWindow::postEvent(const KEvent& event)
     posted.push_back(event);
 }
 
+void KWindow::setKeyTable(const int* codes, int count)
+{
+    keyIndexOf.assign(SDL_NUM_SCANCODES, -1);
+    for (int i = 0; codes && i < count; i++)
+        if (codes[i] >= 0 && codes[i] < SDL_NUM_SCANCODES && keyIndexOf[codes[i]] < 0)
+            keyIndexOf[codes[i]] = static_cast<int16_t>(i);
+}
+
+void KWindow::setTextInput(bool on)
+{
+    if (on == textInput)
+        return;
+    textInput = on;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void KWindow::dispatch(KEvent& event)
 {
     if (handler)
@@ -236,25 +260,38 @@ void KWindow::processEvents()
             }
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            KInput::setKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+        case SDL_KEYUP: {
+            const int code = e.key.keysym.scancode;
+            KInput::setKey(code, e.type == SDL_KEYDOWN);
             KInput::setToggles((SDL_GetModState() & KMOD_NUM) != 0, (SDL_GetModState() & KMOD_SCROLL) != 0);
-            k.type = e.type == SDL_KEYDOWN ? K_EVENT_KEYDOWN : K_EVENT_KEYUP;
-            k.keyCode = e.key.keysym.scancode;
-            dispatch(k);
+            if (e.type != SDL_KEYDOWN)
+                break;
+            if (code >= 0 && code < static_cast<int>(keyIndexOf.size()) && keyIndexOf[code] >= 0) {
+                k.type = K_EVENT_KEY_PRESS;
+                k.keyCode = keyIndexOf[code];
+                dispatch(k);
+            }
+            // SDL gives no text for Return; a text box still needs to see it.
+            if (textInput && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+                KEvent enter;
+                enter.type = K_EVENT_CHAR;
+                enter.character = 13;
+                enter.text[0] = '\r';
+                dispatch(enter);
+            }
             break;
+        }
         case SDL_TEXTINPUT: {
-            k.type = K_EVENT_CHAR;
-            const size_t len = strnlen(e.text.text, sizeof(k.text) - 1);
-            std::memcpy(k.text, e.text.text, len);
-            k.text[len] = 0;
-            const unsigned char* t = reinterpret_cast<const unsigned char*>(e.text.text);
-            // Decode the first code point.
-            if (t[0] < 0x80) k.character = t[0];
-            else if ((t[0] & 0xE0) == 0xC0) k.character = ((t[0] & 0x1Fu) << 6) | (t[1] & 0x3Fu);
-            else if ((t[0] & 0xF0) == 0xE0) k.character = ((t[0] & 0x0Fu) << 12) | ((t[1] & 0x3Fu) << 6) | (t[2] & 0x3Fu);
-            else k.character = ((t[0] & 0x07u) << 18) | ((t[1] & 0x3Fu) << 12) | ((t[2] & 0x3Fu) << 6) | (t[3] & 0x3Fu);
-            dispatch(k);
+            // One event per code point: an input method may commit several.
+            const char* t = e.text.text;
+            uint32_t cp = 0;
+            for (int n; (n = KTextCodec::decodeUtf8(t, &cp)) > 0; t += n) {
+                KEvent c;
+                c.type = K_EVENT_CHAR;
+                c.character = cp;
+                std::memcpy(c.text, t, static_cast<size_t>(n) < sizeof(c.text) ? n : sizeof(c.text) - 1);
+                dispatch(c);
+            }
             break;
         }
         case SDL_MOUSEMOTION:
@@ -278,6 +315,14 @@ void KWindow::processEvents()
                     KInput::setButton(0, down);
                 else if (e.button.button == SDL_BUTTON_RIGHT)
                     KInput::setButton(1, down);
+                const bool known = e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT;
+                if (down && known) {
+                    k.type = K_EVENT_MOUSE_PRESS;
+                    k.button = e.button.button == SDL_BUTTON_LEFT ? 1 : 2;
+                    k.x = KInput::mouseX();
+                    k.y = KInput::mouseY();
+                    dispatch(k);
+                }
             }
             break;
         }

@@ -14,8 +14,8 @@ struct SDL_Window;
 
 // Window event codes handed to the event handler.
 enum KEventType {
-    K_EVENT_KEYDOWN = 3,
-    K_EVENT_KEYUP = 6,
+    K_EVENT_MOUSE_PRESS = 3,  // a mouse button went down: button, x, y
+    K_EVENT_KEY_PRESS = 6,    // a key went down (and each repeat): keyCode
     K_EVENT_ACTIVATED = 13,
     K_EVENT_DEACTIVATED = 14,
     K_EVENT_POWER_SUSPEND = 16,
@@ -26,8 +26,11 @@ enum KEventType {
 
 struct KEvent {
     int type = 0;
-    int keyCode = 0;       // scancode for key events
-    uint32_t character = 0;  // code point for character events
+    // Key presses: the key's index in the table given to setKeyTable.
+    int keyCode = 0;
+    int button = 0;        // mouse presses: 1 primary, 2 secondary
+    float x = 0, y = 0;    // mouse presses: game units of the drawing area
+    uint32_t character = 0;  // character events: one code point
     char text[8] = {};     // the character as UTF-8
 };
 
@@ -64,6 +67,14 @@ public:
     // The average of the last (up to 8) frame times in ms; 16.6667 with none.
     double averageFrameTime() const;
     double lastFrameTime() const { return lastFrame; }
+
+    // Key presses are reported by their index in this table of platform key
+    // codes (K_KEY_*); keys outside it give no press event.
+    void setKeyTable(const int* codes, int count);
+    // Character events arrive only while text input is on (a text box has
+    // the focus); Return and keypad Enter then also give the character 13.
+    void setTextInput(bool on);
+    bool textInputOn() const { return textInput; }
 
     // Pumps pending events into the handler (also done by the flip).
     void processEvents();
@@ -129,6 +140,8 @@ private:
     EventHandler handler = nullptr;
     void* handlerUser = nullptr;
     std::vector<KEvent> posted;
+    std::vector<int16_t> keyIndexOf;  // by platform key code, -1 none
+    bool textInput = false;
 
     KClock* clock = nullptr;
     double lastFlip = -1;

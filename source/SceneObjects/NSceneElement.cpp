@@ -23,6 +23,7 @@
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 #include "VoSound.h"
+#include "VoTextInput.h"
 
 #include <cmath>
 #include <cstring>
@@ -235,6 +236,8 @@ void NSceneElement::cleanup()
         shader = nullptr;
         return;
     }
+    delete textInput;
+    textInput = nullptr;
     delete shader;
     shader = nullptr;
 }
@@ -299,7 +302,13 @@ void NSceneElement::setupAfterLoad()
     journalFlag = spec && std::strcmp(spec, "journal") == 0;
     if (name && std::strncmp(name, "KUIEdit_", 8) == 0)
         textInputFlag = 1;
-    // Text-input boxes and ".particles" emitters join with their kinds.
+    if (textInputFlag && !textInput && !borrowed) {
+        // Name boxes: short, letters and digits only.
+        textInput = new VoTextInput(this);
+        textInput->maxLength = 12;
+        textInput->filter = 1;
+    }
+    // ".particles" emitters join with their kinds.
 }
 
 void NSceneElement::loadResources()
@@ -375,9 +384,11 @@ void NSceneElement::update()
     if (content || textInput) {
         const bool busy = VoSceneServices::isBusy && VoSceneServices::isBusy(c);
         if (!busy) {
-            if (VoSceneServices::slot(c, VoSceneServices::kHovered) == this)
+            if (VoSceneServices::slot(c, VoSceneServices::kHovered) == this) {
                 hoverAlpha = hoverAlpha + 0.05f > 1 ? 1 : hoverAlpha + 0.05f;
-            else
+                if (textInput && VoSceneServices::slot(c, VoSceneServices::kClicked) == this)
+                    textInput->focus();
+            } else
                 hoverAlpha = hoverAlpha - 0.05f < 0 ? 0 : hoverAlpha - 0.05f;
         }
     }
@@ -423,6 +434,10 @@ void NSceneElement::update()
     syncSpine();
     if (video)
         updateVideo();
+
+    // A clone shares its source's box, which ticks once, with its owner.
+    if (textInput && textInput->owner == this)
+        textInput->update();
 
     int32_t cycle = 0;
     if (content && content->getCycleTime(static_cast<int32_t>(time), &cycle))

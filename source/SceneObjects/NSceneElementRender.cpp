@@ -19,6 +19,7 @@
 #include "VoSceneCamera.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
+#include "VoTextInput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,6 +132,8 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
         drawPicture(drawAlpha);
     else if (skeletonValid && skeleton)
         drawSkeleton(drawAlpha);
+    if (textInput)
+        textInput->draw(drawAlpha);
 
     if (vspace.isNumber() && theEngine) {
         if (KTrueText* font = theEngine->getFont(fontIndex)) {

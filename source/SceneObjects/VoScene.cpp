@@ -19,6 +19,7 @@
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
 #include "VoSceneServices.h"
+#include "VoTextInput.h"
 #include "VoShader.h"
 #include "VoScript.h"
 #include "VoVideo.h"
@@ -969,6 +970,9 @@ void VoScene::resumeVideos()
 
 NSceneElement* VoScene::findFocusedTextInput()
 {
+    for (NSceneElement* e : updateOrder)
+        if (e && e->textInput && e->textInput->focused)
+            return e;
     return nullptr;
 }
 

@@ -23,6 +23,7 @@ void (*VoSceneServices::forgetRenderTargetScene)(VoContent*) = nullptr;
 VoScene* (*VoSceneServices::transitionTarget)(VoContent*) = nullptr;
 void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
+KGraphic* (*VoSceneServices::dimmingPicture)(VoContent*) = nullptr;
 
 void VoSceneServices::destroy(VoScriptClosure*& closure)
 {

@@ -4,6 +4,7 @@
 // "nothing happens" or "none", so scenes work on their own in tools and tests.
 #pragma once
 
+class KGraphic;
 class NSceneElement;
 class VoContent;
 class VoScene;
@@ -70,6 +71,8 @@ struct VoSceneServices {
     // The localised text of a key in the fonts' encoding; unset, the key
     // itself is shown.
     static const char* (*localise)(const char* key);
+    // The content's dimming picture (fills and the text box's caret).
+    static KGraphic* (*dimmingPicture)(VoContent* content);
 
     // Convenience wrappers: each does nothing (or answers none) while its
     // hook is unset.

@@ -91,6 +91,7 @@ void installSceneServices()
     };
     VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
+    VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoScript.h"
+#include "VoTextInput.h"
 #include "VoTexture.h"
 
 #include <cstdio>
@@ -154,8 +155,9 @@ void VoContent::handleInput()
         clicked = true;
     }
     if (clicked) {
-        // The active scene's focused text field loses its focus here with
-        // text fields.
+        // A click on the box gives the focus back in the element's update.
+        if (NSceneElement* box = activeScene ? activeScene->findFocusedTextInput() : nullptr)
+            box->textInput->focused = 0;
         runIfDefined(genericClickFunction);
     }
     handleDrag();

@@ -22,6 +22,8 @@
 #include "VoSceneCamera.h"
 #include "VoScript.h"
 #include "VoEngine.h"
+#include "VoEngineInput.h"
+#include "VoTextInput.h"
 #include "VoSplashScreen.h"
 
 #include <cstdio>
@@ -73,6 +75,16 @@ const StoredOption kStoredOptions[] = {
     {"fixed_aspect_ratio", OPTION_FIXED_ASPECT_RATIO, false},
     {"hd_graphics", OPTION_HD_GRAPHICS, false},
 };
+}  // namespace
+
+namespace {
+// The focused text box of the content's active scene, or null.
+VoTextInput* focusedTextInput(VoEngine* engine)
+{
+    VoContent* c = engine && engine->loaded ? engine->current : nullptr;
+    NSceneElement* e = c && c->activeScene ? c->activeScene->findFocusedTextInput() : nullptr;
+    return e ? e->textInput : nullptr;
+}
 }  // namespace
 
 int gameMain()
@@ -222,6 +234,10 @@ void VoGame::createWindow()
         return;
     }
     window->setEventHandler(windowEventThunk, this);
+    int keyCodes[kEngineKeyCount];
+    for (int i = 0; i < kEngineKeyCount; i++)
+        keyCodes[i] = kEngineKeys[i].code;
+    window->setKeyTable(keyCodes, kEngineKeyCount);
     window->setMaxFrameRate(60);
     if (premiumEdition)
         KSystem::createFolder(statePath + "/GE");
@@ -269,6 +285,9 @@ void VoGame::update()
     if (!engine || !engine->loaded)
         return;
     engine->update();
+    // Characters are asked of the system only while a box takes them.
+    if (window)
+        window->setTextInput(focusedTextInput(engine) != nullptr);
     if (engine->quit) {
         if (engine->deleteOnQuit) {
             delete engine;
@@ -354,10 +373,12 @@ void VoGame::resume()
 bool VoGame::onWindowEvent(KEvent* event)
 {
     switch (event->type) {
-    case K_EVENT_KEYDOWN:
-    case K_EVENT_KEYUP:
+    case K_EVENT_MOUSE_PRESS:
+    case K_EVENT_KEY_PRESS:
     case K_EVENT_CHAR:
-        break;  // text-input boxes arrive with scenes
+        if (VoTextInput* box = focusedTextInput(engine))
+            box->handleEvent(event);
+        break;
     case K_EVENT_ACTIVATED:
         resume();
         break;

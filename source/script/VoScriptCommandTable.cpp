@@ -87,7 +87,7 @@ VoScriptCommandInfo gCommands[] = {
     {COMMAND_ORDINARY, "draw_eraser", "e*****", commandElementPartPending, 0, "draw_eraser"},
     {COMMAND_ORDINARY, "draw_total_alpha", "ve", commandDrawTotalAlpha, 0, "draw_total_alpha"},
     {COMMAND_ORDINARY, "draw_restore", "e", commandElementPartPending, 0, "draw_restore"},
-    {COMMAND_ORDINARY, "set_input_text", "exxxxxxxx", commandNoEffect, 0, "set_input_text"},
+    {COMMAND_ORDINARY, "set_input_text", "exxxxxxxx", commandSetInputText, 0, "set_input_text"},
     {COMMAND_ORDINARY, "animate", "e***b", commandNoEffect, 0, "animate"},
     {COMMAND_ORDINARY, "animate_fx", "e***b", commandNoEffect, 0, "animate_fx"},
     {COMMAND_ORDINARY, "after_animate", "eb", commandNoEffect, 0, "after_animate"},

@@ -122,6 +122,8 @@ void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
 void commandVideoPause(VoScript* script, VoScriptCommand* statement);
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+// A text box's text, with the focus.
+void commandSetInputText(VoScript* script, VoScriptCommand* statement);
 
 // Elements: placement, colour, parenting, images and clones.
 void commandShow(VoScript* script, VoScriptCommand* statement);

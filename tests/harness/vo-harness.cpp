@@ -8,6 +8,7 @@
 #include "KInput.h"
 #include "KSound.h"
 #include "KSystem.h"
+#include "KTextCodec.h"
 #include "KWindow.h"
 #include "NValue.h"
 #include "VoContent.h"
@@ -46,6 +47,9 @@ struct Harness {
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         int steps = 0, done = 0;
     } drag;
+    // "type": code points still to deliver, one a frame.
+    std::vector<uint32_t> typing;
+    size_t typed = 0;
 };
 
 Harness harness;
@@ -68,6 +72,51 @@ void postEvent(int type)
     KEvent e;
     e.type = type;
     window()->postEvent(e);
+}
+
+// A window event as the platform gives it, queued for the next pump.
+void postKeyPress(int keyIndex)
+{
+    if (!window())
+        return;
+    KEvent e;
+    e.type = K_EVENT_KEY_PRESS;
+    e.keyCode = keyIndex;
+    window()->postEvent(e);
+}
+
+void postCharacter(uint32_t codePoint)
+{
+    if (!window())
+        return;
+    KEvent e;
+    e.type = K_EVENT_CHAR;
+    e.character = codePoint;
+    KTextCodec::encode(codePoint, KTextCodec::kUtf8, e.text, sizeof e.text - 1);
+    window()->postEvent(e);
+}
+
+// button 0 primary, 1 secondary (the event counts them from 1).
+void postPress(int button)
+{
+    if (!window())
+        return;
+    KEvent e;
+    e.type = K_EVENT_MOUSE_PRESS;
+    e.button = button + 1;
+    e.x = KInput::mouseX();
+    e.y = KInput::mouseY();
+    window()->postEvent(e);
+}
+
+// The next typed character goes out; false when none is left.
+bool typeNext()
+{
+    if (harness.typed >= harness.typing.size())
+        return false;
+    postCharacter(harness.typing[harness.typed++]);
+    KHarness::get().forcedTicks = 1;
+    return true;
 }
 
 using Args = std::vector<std::string>;
@@ -179,7 +228,11 @@ const Command commands[] = {
          KHarness::get().fullscreenFails = !(a.size() > 1 && a[1] == "off");
          return 0;
      }},
-    {"mouse-down", [](const Args& a) -> long long { KInput::setButton(buttonOf(a, 1), true); return 0; }},
+    {"mouse-down", [](const Args& a) -> long long {
+         KInput::setButton(buttonOf(a, 1), true);
+         postPress(buttonOf(a, 1));
+         return 0;
+     }},
     {"mouse-up", [](const Args& a) -> long long { KInput::setButton(buttonOf(a, 1), false); return 0; }},
     // move X Y: the pointer to game units (X, Y); the window is opened at the
     // drawing area's size, so they are also its pixels.
@@ -193,6 +246,7 @@ const Command commands[] = {
          KInput::setMousePosition(toFloat(a, 1), toFloat(a, 2));
          harness.releaseButton = buttonOf(a, 3);
          KInput::setButton(harness.releaseButton, true);
+         postPress(harness.releaseButton);
          KHarness::get().forcedTicks = 1;
          harness.releasePending = true;
          return 1;
@@ -230,19 +284,42 @@ const Command commands[] = {
          return 0;
      }},
     {"key", [](const Args& a) -> long long {
-         const int index = a.size() > 1 ? findEngineKey(a[1].c_str()) : -1;
+         // "return" is the other name of the Enter key.
+         const std::string name = a.size() > 1 && a[1] == "return" ? "enter" : a.size() > 1 ? a[1] : "";
+         const int index = findEngineKey(name.c_str());
          if (index < 0) {
              say("error: unknown key %s\n", a.size() > 1 ? a[1] : "");
              return 0;
          }
          const bool down = a.size() > 2 && a[2] == "down";
          KInput::setKey(kEngineKeys[index].code, down);
+         // A press also reaches the window's handler, as a keyboard's does;
+         // Enter gives its character too.
+         if (down) {
+             postKeyPress(index);
+             if (name == "enter")
+                 postCharacter(13);
+         }
          // The lock keys flip their toggle on each press, as a keyboard does.
          if (down && index == kKeyNumLock)
              KInput::setToggles(!KInput::isNumLockOn(), KInput::isScrollLockOn());
          if (down && index == kKeyScrollLock)
              KInput::setToggles(KInput::isNumLockOn(), !KInput::isScrollLockOn());
          return 0;
+     }},
+    // type TEXT: the characters of TEXT (UTF-8; its words joined by one
+    // blank) as character events, one a frame of one tick.
+    {"type", [](const Args& a) -> long long {
+         std::string text;
+         for (size_t i = 1; i < a.size(); i++)
+             text += (i > 1 ? " " : "") + a[i];
+         harness.typing.clear();
+         harness.typed = 0;
+         uint32_t cp = 0;
+         for (size_t at = 0, n; at < text.size() && (n = KTextCodec::decodeUtf8(text.c_str() + at, &cp)) > 0;
+              at += n)
+             harness.typing.push_back(cp);
+         return typeNext() ? 1 : 0;
      }},
     {"shot", [](const Args& a) -> long long {
          std::vector<uint8_t> rgba;
@@ -376,6 +453,10 @@ void frameHook(void*)
             KInput::setButton(0, false);
         }
         KHarness::get().forcedTicks = 1;
+        harness.remaining = 1;
+        return;
+    }
+    if (typeNext()) {
         harness.remaining = 1;
         return;
     }
