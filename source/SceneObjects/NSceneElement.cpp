@@ -14,12 +14,14 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoRenderable.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
+#include "VoSound.h"
 
 #include <cmath>
 #include <cstring>
@@ -211,6 +213,11 @@ void NSceneElement::init(VoScene* owner, const char* textIn)
 
 void NSceneElement::cleanup()
 {
+    if (sound) {
+        sound->stop();
+        if (sound->hoverOwner == this)
+            sound->hoverOwner = nullptr;
+    }
     // A clone borrows what its source owns; only the source frees it.
     VoSceneServices::destroy(endClosure);
     VoSceneServices::destroy(afterAnimateClosure);
@@ -487,7 +494,28 @@ void NSceneElement::updateSoundVolume()
         soundCurrent = soundCurrent + 0.01f > soundTarget ? soundTarget : soundCurrent + 0.01f;
     else if (soundCurrent > soundTarget)
         soundCurrent = soundCurrent - 0.005f < soundTarget ? soundTarget : soundCurrent - 0.005f;
-    // The volume reaches the sample with the sound kind.
+    if (!sound || sound->hoverOwner != this)
+        return;
+    // The zoom zones' open progress over this scene joins here with them.
+    const float v = soundVolumeFactor * soundCurrent;
+    if (sound->isSounding()) {
+        sound->setVolume(v, theEngine);
+        return;
+    }
+    if (!theEngine || !theEngine->current || !theEngine->resources)
+        return;
+    theEngine->resources->playing.addUnique(sound);
+    sound->setVolume(v, theEngine);
+    // By its kind: an Ogg hover sound is a stream.
+    sound->start(false);
+}
+
+void NSceneElement::claimHoverSound()
+{
+    if (!sound)
+        return;
+    sound->hoverOwner = this;
+    soundTarget = 1;
 }
 
 void NSceneElement::moveClosureToScript(VoScriptClosure*& closure)

@@ -181,6 +181,9 @@ public:
     virtual void muteSound() { soundTarget = 0; }
     virtual void update();
     virtual void updateSoundVolume();
+    // The hit-test pass: this element hovers its attached sound, which
+    // fades in towards full volume.
+    void claimHoverSound();
     virtual void updateWorldTransform();
     virtual void syncSpine();
     // "abs_x" and "abs_y" from `world`.

@@ -260,6 +260,8 @@ void VoScene::init()
         {"#non_blocking", &VoScene::nonBlocking, true, 0},
         {"#background_music", &VoScene::backgroundMusic, false, 0},
         {"#background_music_random_seek", &VoScene::backgroundMusicRandomSeek, false, 0},
+        {"#e_music_factor", &VoScene::musicFactor, false, 0},
+        {"#voice_affect_music", &VoScene::voiceAffectsMusic, false, 0},
         {"#CAMERA_X", nullptr, true, 0},
         {"#CAMERA_Y", nullptr, true, 0},
         {"#CAMERA_SCALE", nullptr, true, 1.0f},

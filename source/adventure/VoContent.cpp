@@ -8,6 +8,7 @@
 
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
@@ -96,7 +97,7 @@ void installSceneServices()
 VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* contentName)
     : folder(contentFolder), engine(owner)
 {
-    static const bool installed = (installSceneServices(), true);
+    static const bool installed = (installSceneServices(), installSoundServices(), true);
     (void)installed;
     name = contentName && owner ? owner->intern(contentName) : contentName;
     for (VoProfileVariables& table : profileTables)
@@ -118,6 +119,9 @@ VoContent::~VoContent()
     }
     delete renderTarget;
     renderTarget = nullptr;
+    releaseMusic();
+    if (engine && engine->resources)
+        engine->resources->stopAllSounds();
     if (systemScenesOpen)
         closeSystemScenes();
     for (KCursor*& c : cursors) {

@@ -73,7 +73,8 @@ void VoContent::tick()
     updateSound();
     clicked = false;
     engine->rollInput();
-    // Finished one-shot sounds are dropped here once sounds play.
+    if (engine->resources)
+        engine->resources->releaseFinishedSounds();
 }
 
 // The transition's fade out, switch and fade in; it counts itself busy
@@ -251,20 +252,14 @@ void VoContent::updatePointerLights()
     }
 }
 
-void VoContent::updateSound()
-{
-    if (engine->shuttingDown)
-        return;
-    engine->applyDisplaySettings();
-    // Voice volumes, the music factor, the music change and its fades and
-    // the ducking under voices join here with sounds.
-}
-
 void VoContent::setCurrentScene(VoScene* scene)
 {
     if (!scene || scene == mainScene)
         return;
     VoScene* old = mainScene;
+    // Looping sounds belong to the scene being left.
+    if (old && engine->resources)
+        engine->resources->stopAllSounds();
     if (old) {
         old->onLeaving();
         old->onLeave();
@@ -279,6 +274,7 @@ void VoContent::setCurrentScene(VoScene* scene)
     scene->openResources();
     scene->onEnter();
     scene->onEntered();
+    checkMusicChange(scene);
     singleTick = true;
 }
 

@@ -3,6 +3,8 @@
 
 #include "VoEngine.h"
 
+#include "KSound.h"
+
 #include "KSystem.h"
 #include "KThread.h"
 #include "KTrueText.h"
@@ -96,6 +98,9 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    releaseLocalization();
+    // The next engine's first sound opens the device again.
+    KSound::shutDownAudio();
     if (game)
         game->releaseBuffers();
 }
@@ -104,7 +109,7 @@ void VoEngine::start()
 {
     if (!resources)
         return;
-    // The video manager, character sets and localisation join here.
+    // The video manager joins here.
     VoScriptCommandTable::setParameterCounts();
     KTrueText::setEncoding(textEncoding);
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");
@@ -118,7 +123,11 @@ void VoEngine::start()
             if (std::strcmp(lower, f.name) == 0)
                 game->atlasFormat = f.code;
     }
+    // The character sets come before the fonts, which report what they
+    // lack of them; the table after the HUD fonts, before any content.
+    loadCharacterSets();
     buildFonts();
+    loadLocalization();
     createBatch();
     texturesConfig = resources->getConfiguration("data/textures.cfg", true);
     systemScenesConfig = resources->getConfiguration("data/systemScenes.cfg", true);
