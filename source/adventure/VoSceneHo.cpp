@@ -342,11 +342,29 @@ void VoSceneHo::init()
             e->visible = 0;
     // Every object, partner and target carries a record from here on.
     recordElements.count = 0;
-    for (NSceneElement* e : mainGroup.members)
-        if (e && (startsWith(e->name, "ho_") || startsWith(e->name, "picked_ho_") || startsWith(e->name, "target_"))) {
+    for (NSceneElement* e : mainGroup.members) {
+        if (!e)
+            continue;
+        if (startsWith(e->name, "ho_"))
+            checkLocalisedName(e);
+        if (startsWith(e->name, "ho_") || startsWith(e->name, "picked_ho_") || startsWith(e->name, "target_")) {
             e->hoInfo = nullptr;
             recordFor(e);
         }
+    }
+}
+
+void VoSceneHo::checkLocalisedName(NSceneElement* e)
+{
+    char key[320];
+    if (parent && parent->name)
+        std::snprintf(key, sizeof key, "%s_%s", parent->name, e->name);
+    else
+        std::snprintf(key, sizeof key, "%s", e->name);
+    if (char* bar = std::strchr(key, '|'))
+        *bar = 0;
+    if (theEngine && !theEngine->getLocalText(key, 1))
+        theEngine->log("Missing localization for %s", key);
 }
 
 VoSceneElementHoInfo* VoSceneHo::recordFor(NSceneElement* e)

@@ -93,6 +93,8 @@ public:
 
 private:
     void bindScriptNames();
+    // An object's list name needs a text; a missing one is only logged.
+    void checkLocalisedName(NSceneElement* e);
     void readDisappearSettings();
     void deleteItems();
     void removeItem(int index);

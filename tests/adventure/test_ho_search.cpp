@@ -206,6 +206,8 @@ TEST_F(HoSearch, InitHidesSilhouettesAndPartnersAndGivesRecords)
         EXPECT_EQ(element(s, name)->hoInfo->disappearType, 1) << name;
     }
     EXPECT_EQ(element(s, "plain")->hoInfo, nullptr);
+    EXPECT_EQ(logged("Missing localization for ho_cup"), 1);
+    EXPECT_EQ(logged("Missing localization for"), 1) << "only objects need a text";
     EXPECT_EQ(element(s, "sil_cup")->hoInfo, nullptr);
     EXPECT_FALSE(s->active);
 
@@ -286,5 +288,47 @@ TEST_F(HoSearch, AStartInsideAStartWaitsForTheOuterOne)
         for (VoSceneHOItem* item : s->items)
             for (NSceneElement* e : item->elements)
                 EXPECT_EQ(e->hoInfo->item, item);
+    }
+}
+
+// An object's list name: the key is the parent scene's name, "_" and the
+// element name up to its "|" (the element name alone without a parent).
+TEST_F(HoSearch, MissingListNamesAreLogged)
+{
+    const char* table =
+        "<LOCALIZATION>\n"
+        " <TEXT><TEXT_KEY>study_ho_vase</TEXT_KEY><TEXT_VALUE>Vase</TEXT_VALUE></TEXT>\n"
+        " <TEXT><TEXT_KEY>ho_lamp</TEXT_KEY><TEXT_VALUE>Lamp</TEXT_VALUE></TEXT>\n"
+        "</LOCALIZATION>\n";
+    ASSERT_TRUE(engine->parseLocalization(table, std::strlen(table)));
+    VoScene* study = loadScene("study", "");
+    const struct {
+        const char* element;
+        bool withParent;
+        const char* missing;  // null: found
+    } cases[] = {
+        {"ho_vase|ho_urn", true, nullptr},
+        {"ho_vase", true, nullptr},
+        {"ho_lamp", true, "study_ho_lamp"},
+        {"ho_lamp|2", false, nullptr},
+        {"ho_vase", false, "ho_vase"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        messages.clear();
+        const std::string name = "ho_names" + std::to_string(round++);
+        writeFile("data/s/" + name + ".scene", object(c.element));
+        VoSceneHo* s = new VoSceneHo(content);
+        s->setName(name.c_str());
+        s->folder = engine->intern("data/s");
+        s->fileName = engine->intern(name.c_str());
+        s->parent = c.withParent ? study : nullptr;
+        content->addScene(s);
+        s->load();
+        s->init();
+        EXPECT_EQ(logged("Missing localization for"), c.missing ? 1 : 0);
+        if (c.missing)
+            EXPECT_EQ(logged(std::string("Missing localization for ") + c.missing), 1);
     }
 }
