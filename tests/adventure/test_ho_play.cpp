@@ -282,3 +282,33 @@ TEST_F(HoPlay, TypeOneStartsAtTheLimitOfItsCurve)
         EXPECT_TRUE(s->finished);
     }
 }
+
+// Thirteen items: only twelve have a place in the list; the thirteenth
+// takes the place of the first one done.
+TEST_F(HoPlay, TheThirteenthItemTakesTheSlotOfTheFirstDone)
+{
+    useConfig("hud.ho.disappear_type=2\n");
+    std::string text, start;
+    for (int i = 1; i <= 13; i++) {
+        char name[32], line[64];
+        std::snprintf(name, sizeof name, "ho_obj%02d", i);
+        text += object(name, float(i * 4), 10);
+        std::snprintf(line, sizeof line, " set #ho_forced_object_%02d obj%02d\n", i, i);
+        if (i <= 12)
+            start += line;
+    }
+    VoSceneHo* s = makeHo(text, "init {\n" + start + " set #reward ho_obj13\n call ho_do_init 0 12\n}\n");
+    ASSERT_EQ(s->items.count, 13);
+    VoSceneHOItem* first = s->items[0];
+    VoSceneHOItem* thirteenth = s->items[12];
+    EXPECT_EQ(thirteenth->slot, 12);
+    ticks(s, 3);
+    first->elements[0]->pickUp();
+    ticks(s, 69);
+    EXPECT_EQ(s->items[0], first) << "still flying";
+    ticks(s, 1);
+    EXPECT_EQ(s->items[0], thirteenth);
+    EXPECT_EQ(thirteenth->slot, 0);
+    EXPECT_EQ(s->items[12], first);
+    EXPECT_EQ(first->slot, 12);
+}
