@@ -12,6 +12,7 @@
 #include "VoResourceManager.h"
 #include "VoSceneHo.h"
 #include "VoScript.h"
+#include "VoScriptCommandTable.h"
 
 #include "BenchSupport.h"
 
@@ -78,6 +79,7 @@ static void BM_HoSceneUpdate(benchmark::State& state)
     {
         EngineScope scope(engine);
         engine->resources = new VoResourceManager(engine);
+        VoScriptCommandTable::setParameterCounts();
         VoContent* content = new VoContent(engine, "main", "main");
         VoSceneHo* s = new VoSceneHo(content);
         s->setName("ho_bench");
