@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 VoEngine* theEngine = nullptr;
@@ -237,10 +238,21 @@ void VoEngine::log(const char* format, ...)
     char message[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    logCallback(message, logUserData);
-    KSystem::log("%s", message);
+    // A longer line (a dumped text, say) is written whole, not cut.
+    std::string longer;
+    if (length >= static_cast<int>(sizeof(message))) {
+        longer.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(&longer[0], longer.size(), format, again);
+        longer.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    const char* text = longer.empty() ? message : longer.c_str();
+    logCallback(text, logUserData);
+    KSystem::log("%s", text);
 }
 
 void VoEngine::setLogCallback(LogCallback callback, void* user)

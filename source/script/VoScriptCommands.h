@@ -60,6 +60,22 @@ void commandGroupRemove(VoScript* script, VoScriptCommand* statement);
 // Event handlers.
 void commandOn(VoScript* script, VoScriptCommand* statement);
 
+// Skeletons an element shows ("sp_" commands) and "plq_rate".
+void commandSpAnimate(VoScript* script, VoScriptCommand* statement);
+void commandSpSetMix(VoScript* script, VoScriptCommand* statement);
+void commandSpSetSkin(VoScript* script, VoScriptCommand* statement);
+void commandSpShowSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpShowParentSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpRotateSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterAnimate(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterLoop(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterEvent(VoScript* script, VoScriptCommand* statement);
+void commandSpSeek(VoScript* script, VoScriptCommand* statement);
+void commandSpCopyAnimation(VoScript* script, VoScriptCommand* statement);
+void commandSpAttachElement(VoScript* script, VoScriptCommand* statement);
+void commandSpDetachElement(VoScript* script, VoScriptCommand* statement);
+void commandPlqRate(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
@@ -67,6 +83,12 @@ void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+
+// Script objects and their XML stores.
+void commandDump(VoScript* script, VoScriptCommand* statement);
+void commandObjToStore(VoScript* script, VoScriptCommand* statement);
+void commandStoreToObj(VoScript* script, VoScriptCommand* statement);
+void commandResetObj(VoScript* script, VoScriptCommand* statement);
 
 // Shared by the conditions: compares two values by an operator text.
 bool compareValues(const NValue* left, const NValue* right, const char* op);

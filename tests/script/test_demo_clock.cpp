@@ -27,6 +27,10 @@ protected:
             NSceneElement* e = office->addElement(name);
             script->findVariable((std::string("$") + name).c_str(), &e->selfValue);
         }
+        // The hall's cat has no skeleton here; its commands stand still.
+        VoScriptCommandInfo* animate = VoScriptCommandTable::findByText("sp_animate");
+        saved.push_back({animate, animate->handler});
+        animate->handler = &commandNoEffect;
         VoScriptCommandInfo* look = VoScriptCommandTable::findByText("on_look");
         saved.push_back({look, look->handler});
         // The look at the clock: the handler's block runs in the tick the
