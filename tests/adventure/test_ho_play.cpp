@@ -177,6 +177,18 @@ TEST_F(HoPlay, HelpingNatives)
     s->script->findFunction("ho_find_random_item")->call(true, nullptr);
     EXPECT_EQ(var(s, "#found"), 2.0f) << "nothing is left to find";
 
+    // An alternative already found still flies in the picture: the help
+    // takes the next one.
+    VoSceneHo* alt = makeHo(object("ho_jar|1") + object("ho_jar|2", 30), std::string(kRecorders) +
+                                                                        "init {\n call ho_do_init 0 12\n}\n",
+                            "ho_alt_help");
+    ticks(alt, 3);
+    element(alt, "ho_jar|1")->pickUp();
+    ticks(alt, 5);
+    ASSERT_TRUE(element(alt, "ho_jar|1")->visible);
+    alt->script->findFunction("ho_find_random_item")->call(true, nullptr);
+    EXPECT_TRUE(element(alt, "ho_jar|2")->hoInfo->found);
+
     VoSceneHo* t = makeHo(object("ho_pen") + object("ho_ink", 30), std::string(kRecorders) +
                                                                    "init {\n call ho_do_init 0 12\n}\n",
                           "ho_next");
