@@ -86,6 +86,7 @@ struct NSceneElementFields {
     uint8_t useTargetMark = 0, useMatch = 0, dragMark = 0, rotateMark = 0, clickMark = 0, textInputFlag = 0;
     VoTextInput* textInput = nullptr;
     uint8_t hudFlag = 0, hoHudFlag = 0, journalFlag = 0, saveFlag = 0;
+    uint8_t pickedOnce = 0;  // "pick" flies an inventory element only once
     NValue noSerialize{};
     uint8_t afterAnimatePending = 0, afterAnimateNonBlocking = 0, backPortal = 0, gotoMark = 0, dragMode = 0,
             cursorIndex = 255;

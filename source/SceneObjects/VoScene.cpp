@@ -628,6 +628,44 @@ void VoScene::onEnter()
     }
 }
 
+void VoScene::clearForRebuild()
+{
+    // Pooled elements stay allocated (only emptied), so a pointer another
+    // scene's script still holds reads a dead element, never freed memory.
+    for (NSceneElement* e : mainGroup.members)
+        if (e)
+            e->cleanup();
+    mainGroup.members.count = 0;
+    updateOrder.count = 0;
+    for (NSceneGroup* g : groups)
+        if (g)
+            g->members.count = 0;
+    groups.count = 0;
+    tracks.count = 0;
+    for (VoEffect* fx : effects)
+        if (fx && destroyEffect)
+            destroyEffect(fx);
+    effects.count = 0;
+    if (camera) {
+        camera->cameraElement = nullptr;
+        camera->cameraX = camera->cameraY = camera->cameraScale = nullptr;
+    }
+    delete script;
+    script = nullptr;
+    static NValue* VoScene::*const kCells[] = {
+        &VoScene::backgroundMusic, &VoScene::backgroundMusicRandomSeek, &VoScene::openTime, &VoScene::closeTime,
+        &VoScene::backgroundFade,  &VoScene::nonBlocking,               &VoScene::inventoryHoWidth,
+        &VoScene::zoomScale,       &VoScene::zoomAlpha,                 &VoScene::noHud,
+        &VoScene::noPointer,       &VoScene::noInventory,               &VoScene::layer,
+    };
+    for (NValue* VoScene::*c : kCells)
+        this->*c = nullptr;
+    runtimeLoadingCell = nullptr;
+    lockOnOpenCell = nullptr;
+    punishmentFunction = nullptr;
+    initialised = false;
+}
+
 void VoScene::onEntered() { raiseSignal("entered"); }
 void VoScene::onLeaving() { raiseSignal("leaving"); }
 

@@ -138,6 +138,10 @@ public:
 
     // Raises the scene script's signal of that name.
     void raiseSignal(const char* name);
+    // Empties the elements, groups, tracks and effects and deletes the
+    // script, so that load, init and the script passes can build the scene
+    // again; the cells found in the old script are forgotten with it.
+    void clearForRebuild();
 
     VoContent* content = nullptr;
     const char* fileName = nullptr;

@@ -119,6 +119,8 @@ VoContent::~VoContent()
     }
     delete renderTarget;
     renderTarget = nullptr;
+    lowerZoomZones.deleteAll();
+    upperZoomZones.deleteAll();
     releaseMusic();
     if (engine && engine->resources)
         engine->resources->stopAllSounds();

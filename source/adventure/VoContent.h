@@ -22,6 +22,24 @@ class VoTexture;
 class VoSound;
 struct KCursor;
 
+// One open zoom zone: an overlay scene with its open or close animation.
+// Owned by the content's lower or upper list.
+struct NMiniSceneInfo {
+    VoScene* scene = nullptr;  // null once closed; removed in the next update
+    NSceneElement* portal = nullptr;
+    int32_t state = 0;  // 0 still (open), 1 closing, 3 opening
+    int32_t tick = 0, length = 0;
+    float progress = 0;  // 1 = fully open
+    float alpha = 0;
+    // Found once at the open: the scene's "#scene_transition", its frame
+    // element ("WINDOW_ZONE", else "BACKDROP") and the portal's
+    // "scene_offset_x" and "scene_offset_y".
+    NValue* sceneTransition = nullptr;
+    NSceneElement* frame = nullptr;
+    NValue* offsetX = nullptr;
+    NValue* offsetY = nullptr;
+};
+
 // One parameter slot that names a "#&" variable, re-pointed when another
 // profile is selected.
 struct VoProfileBinding {
@@ -61,11 +79,34 @@ public:
     void openSystemScenes();
     void closeSystemScenes();
 
-    // ---- scenes ----
-    // Makes scene the main scene at once (entering it); a null scene takes
-    // game.cfg "startup".
-    void gotoScene(VoScene* scene);
+    // ---- scenes, transitions and zoom zones (VoContentTransition.cpp,
+    // VoContentZoomZones.cpp) ----
+    // Starts a transition to scene (null: game.cfg "startup"); the camera
+    // zooms toward portal while the main scene fades out.
+    void gotoScene(VoScene* scene, NSceneElement* portal = nullptr);
+    // Only the main scene and "##main_scene", "##root_scene".
     void setCurrentScene(VoScene* scene);
+    // The switch at the bottom of a fade (transition state 2).
+    void switchScenes();
+    void updateTransitionCamera();
+    bool isLinkedTransition() const;
+    // 0 when refused (no scene, or while fading out).
+    int openZoomZone(VoScene* scene, NSceneElement* portal);
+    // Null scene: the top one; ticks below 0: the scene's own close time.
+    void closeZoomZone(VoScene* scene, int ticks);
+    void animateZoomZone(NMiniSceneInfo* zone);
+    // Rebuilds the scripts of a scene and its zoom zones ("goto_clean"),
+    // queued until the tick's script passes have run.
+    void requestCleanRebuild(VoScene* scene);
+    void runCleanRebuilds();
+    void rebuildScene(VoScene* scene);
+    // The content's pointers into a scene whose elements are rebuilt.
+    void forgetElementsOf(VoScene* scene);
+    // Scene time values in ticks: 100 a second, rounded; 0 when not a
+    // number, 50 without the cell, at least 1.
+    static int32_t durationTicks(const NValue* cell);
+    // The zone scale at progress p: the bounce curve or the linear one.
+    static float bounceScale(const float t[5], float p);
 
     // ---- the tick and drawing ----
     void update();
@@ -118,8 +159,15 @@ public:
     bool dropTakenElement(VoScene* scene);
     // The taken element back to its place, and none on the pointer.
     void putBackTakenElement();
+    // A picked object flies into the bar (type 1), the journal (3), or a
+    // held item back into the bar (4); signal is raised on arrival.
+    void startPickingAnimation(int type, NSceneElement* element, VoInventoryItem* item, VoScriptSignal* signal);
+    // The inventory bar: 0 hidden, 1 sliding in, 2 shown, 3 sliding out.
+    int32_t inventorySlideState = 0;
     // Drawing (VoContentDraw.cpp): the pointer layer and the tooltip.
     void drawPointer();
+    void drawCachedMainScene();
+    void drawZoomZones(const NArray<NMiniSceneInfo*>& list);
     // The pointer, light and tooltip elements, the root signals and
     // functions the tick raises and calls, and the game.cfg values the tick
     // and drawing read, found once at start.
@@ -165,10 +213,33 @@ public:
     VoScene* pointersScene = nullptr;
     bool systemScenesOpen = false;
     VoConfiguration* sceneList = nullptr;
-    // Transition state: 2 is the switch point of a fade.
+    // Transition state: 0 idle, 1 fading out, 2 switching (the switch point
+    // of a fade), 3 fading in.
     int transitionState = 0;
     VoScene* targetScene = nullptr;  // where the transition is heading
-    float fadeAlpha = 1;
+    NSceneElement* transitionPortal = nullptr;
+    int32_t transitionTick = 0, transitionLength = 0;
+    float fadeAlpha = 0;  // 1 fully visible; the start scene fades in from black
+    VoScene* reopenZoomZone = nullptr;
+    NSceneElement* reopenPortal = nullptr;
+    // Shared by all contents (a transition scene's wait, a linked fade that
+    // already changed the music); an engine's construction resets them.
+    static int32_t transitionSceneDelay;
+    static bool musicHandled;
+    NArray<NMiniSceneInfo*> lowerZoomZones;  // owned; last on top
+    NArray<NMiniSceneInfo*> upperZoomZones;  // owned; "#layer" 2 or more
+    bool zoneBounce = false;
+    float zoneBounceT[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+    NArray<VoScene*> pendingRebuilds;
+    // The game.cfg values of the zone animation, read at each open.
+    struct ZoneSettings {
+        static constexpr float kBounceDefaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+        float cameraScale = 1, cameraZoom = 1, zoomScale = 0.75f, zoomAlpha = 0;
+        int32_t transition = 0;
+        float marginBar = 100, marginInventory = 310;
+    };
+    ZoneSettings zoneSettings;
+    void readZoneSettings();
     bool blocked = false;
     int32_t transitionBusy = 0;
     bool singleTick = false;
@@ -258,6 +329,7 @@ public:
     // Drawing: the dimming picture, the main scene cached under a fully
     // open blocking zoom zone, and the game.cfg values drawing reads.
     KGraphic* dimmingPicture = nullptr;
+    NSceneElement* dimmingElement = nullptr;  // "white", whose picture loads after binding
     KGraphic* renderTarget = nullptr;  // owned
     VoScene* cachedScene = nullptr;
     VoScene* transitionScene() const;

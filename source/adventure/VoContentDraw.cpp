@@ -64,24 +64,27 @@ void drawRect(VoRenderable* what, const float src[4], float x1, float y1, float 
 
 void VoContent::draw()
 {
+    // "white" is found before the system scenes load their pictures: its
+    // picture is taken at the first frame that has it (else no fade or
+    // dimming would ever draw).
+    if (!dimmingPicture && dimmingElement && dimmingElement->content)
+        dimmingPicture = dimmingElement->content->getGraphic();
     resetView();
     if (mainScene) {
         const bool linked = targetScene && targetScene == mainScene->fadeToScene && targetScene != mainScene;
         if (linked && transitionState != 0) {
             targetScene->draw(1, nullptr, true);
             mainScene->draw(fadeAlpha, nullptr, true);
+        } else if (isBlockingZoomZoneOpen()) {
+            drawCachedMainScene();
         } else {
-            // Under a fully open blocking zoom zone the main scene is drawn
-            // from its cached render target (renderTarget, cachedScene),
-            // rendered again only when the main scene changed or a scene
-            // closed; that joins here with zoom zones.
             mainScene->draw(1, nullptr, true);
         }
     }
-    // Lower zoom zones, each over its dimming rectangle, draw here.
+    drawZoomZones(lowerZoomZones);
     if (hudScene && mainScene && !isSet(mainScene->noHud))
         hudScene->draw(1, nullptr, true);
-    // Upper zoom zones draw here.
+    drawZoomZones(upperZoomZones);
     if (overHudScene)
         overHudScene->draw(1, nullptr, true);
     if (systemMessagesScene)
@@ -105,6 +108,58 @@ void VoContent::draw()
     dimmingPicture->setTint(1, 1, 1, 1);
     dimmingPicture->fillRectangle(0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight), 0, 0, 0,
                                   1 - fadeAlpha);
+}
+
+// The main scene under a fully open blocking zone does not change: it is
+// rendered once into the target and drawn from there until the main scene
+// changes or a scene closes (which clears cachedScene).
+void VoContent::drawCachedMainScene()
+{
+    if (!renderTarget) {
+        renderTarget = new KGraphic;
+        if (!renderTarget->createRenderTexture(static_cast<int>(screenFullWidth), static_cast<int>(screenHeight))) {
+            delete renderTarget;
+            renderTarget = nullptr;
+        }
+    }
+    if (!renderTarget) {
+        mainScene->draw(1, nullptr, true);
+        return;
+    }
+    if (cachedScene != mainScene) {
+        engine->endBatch();
+        if (renderTarget->startRenderToTarget()) {
+            renderTarget->clearRenderTarget(0, 0, 0, 0);
+            mainScene->draw(1, nullptr, true);
+            engine->endBatch();
+            renderTarget->endRenderToTarget();
+            cachedScene = mainScene;
+        }
+        resetView();
+    }
+    renderTarget->chooseBlendFactors(4, 5);
+    renderTarget->setTint(1, 1, 1, 1);
+    renderTarget->drawRegion(0, 0, renderTarget->pixelWidth(), renderTarget->pixelHeight(), 0, 0);
+}
+
+// Each zone over its dimming rectangle; a zone at progress 0 (just opened
+// or closed) draws neither.
+void VoContent::drawZoomZones(const NArray<NMiniSceneInfo*>& list)
+{
+    for (const NMiniSceneInfo* z : list) {
+        if (!z->scene || !(z->progress > 0))
+            continue;
+        if (dimmingPicture) {
+            engine->endBatch();
+            resetView();
+            const NValue* fade = z->scene->backgroundFade;
+            const float f = fade && fade->isNumber() ? fade->number : 0;
+            dimmingPicture->chooseBlendFactors(4, 5);
+            dimmingPicture->setTint(1, 1, 1, 1);
+            dimmingPicture->fillRectangle(0, 0, screenWidth, screenHeight, 0, 0, 0, z->progress * 0.75f * f);
+        }
+        z->scene->draw(z->alpha, nullptr, true);
+    }
 }
 
 namespace {

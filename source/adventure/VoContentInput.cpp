@@ -77,6 +77,7 @@ void VoContent::bindContentElements()
 
     if (imagesScene) {
         NSceneElement* white = imagesScene->findElement("white");
+        dimmingElement = white;
         dimmingPicture = white && white->content ? white->content->getGraphic() : nullptr;
         tooltipBack = imagesScene->findElement("tooltip_back");
         tooltipLeft = imagesScene->findElement("tooltip_left");

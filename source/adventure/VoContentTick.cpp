@@ -66,6 +66,7 @@ void VoContent::tick()
     runScriptPass(&VoScript::tickWaitClosures);
     runScriptPass(&VoScript::runTopBlock);
     runScriptPass(&VoScript::resetSignals);
+    runCleanRebuilds();
     handleMissClick();
     updateHudTimers();
     updateScenes();
@@ -77,23 +78,6 @@ void VoContent::tick()
     engine->rollInput();
     if (engine->resources)
         engine->resources->releaseFinishedSounds();
-}
-
-// The transition's fade out, switch and fade in; it counts itself busy
-// through transitionState (updateActiveScene).
-void VoContent::updateTransition() {}
-
-// Zoom zones open and close here, each running animation one busy count.
-void VoContent::updateZoomZones() {}
-
-VoScene* VoContent::topZoomZone() const
-{
-    return nullptr;  // the upper, then the lower zoom-zone list
-}
-
-bool VoContent::isBlockingZoomZoneOpen() const
-{
-    return false;  // a zone at open progress 1 without "#non_blocking"
 }
 
 VoScene* VoContent::transitionScene() const
@@ -115,7 +99,10 @@ void VoContent::updateActiveScene()
         busyCount = 1;
         transitionBusy = 1;
     }
-    // Each zoom zone whose open or close animation runs adds one here.
+    for (const NArray<NMiniSceneInfo*>* list : {&lowerZoomZones, &upperZoomZones})
+        for (const NMiniSceneInfo* z : *list)
+            if (z->scene && (z->state == 1 || z->state == 3))
+                busyCount++;
     VoScene* top = topZoomZone();
     VoScene* next = top ? top : mainScene;
     if (activeScene && next && activeScene != next) {
@@ -148,12 +135,16 @@ void forEachElementScene(VoContent* c, F f)
     for (VoScene* s : before)
         if (s)
             f(s);
-    // Each lower zoom zone comes here.
+    for (NMiniSceneInfo* z : c->lowerZoomZones)
+        if (z->scene)
+            f(z->scene);
     if (c->hudScene && !(c->mainScene && isSet(c->mainScene->noHud)))
         f(c->hudScene);
     if (c->inventoryScene)
         f(c->inventoryScene);
-    // Each upper zoom zone comes here.
+    for (NMiniSceneInfo* z : c->upperZoomZones)
+        if (z->scene)
+            f(z->scene);
     VoScene* const after[] = {c->overHudScene, c->systemMessagesScene, c->pointersScene};
     for (VoScene* s : after)
         if (s)
@@ -211,10 +202,14 @@ void VoContent::updateScenes()
                 targetScene->update();
             mainScene->update();
         }
-        // Every lower zoom zone updates here.
+        for (NMiniSceneInfo* z : lowerZoomZones)
+            if (z->scene)
+                z->scene->update();
         if (hudScene && mainScene && !isSet(mainScene->noHud))
             hudScene->update();
-        // Every upper zoom zone updates here.
+        for (NMiniSceneInfo* z : upperZoomZones)
+            if (z->scene)
+                z->scene->update();
     }
     for (VoScene* s : {overHudScene, systemMessagesScene, pointersScene})
         if (s)
@@ -254,43 +249,3 @@ void VoContent::updatePointerLights()
     }
 }
 
-void VoContent::setCurrentScene(VoScene* scene)
-{
-    if (!scene || scene == mainScene)
-        return;
-    VoScene* old = mainScene;
-    // Looping sounds belong to the scene being left.
-    if (old && engine->resources)
-        engine->resources->stopAllSounds();
-    if (old) {
-        old->onLeaving();
-        old->onLeave();
-        if (!old->system)
-            old->releaseResources();
-    }
-    mainScene = scene;
-    if (mainSceneCell)
-        mainSceneCell->setPointer(NVALUE_SCENE, scene);
-    if (rootSceneCell)
-        rootSceneCell->setPointer(NVALUE_SCENE, scene->parent ? scene->parent : scene);
-    scene->openResources();
-    scene->onEnter();
-    scene->onEntered();
-    checkMusicChange(scene);
-    singleTick = true;
-}
-
-void VoContent::gotoScene(VoScene* scene)
-{
-    if (!scene && engine->gameConfig) {
-        const char* startup = engine->gameConfig->getText("startup", "");
-        scene = findScene(startup);
-        // "startup" may name the scene by its path in the scene list.
-        if (!scene && std::strrchr(startup, '/'))
-            scene = findScene(std::strrchr(startup, '/') + 1);
-        // The game runs on without a scene; a maker needs to know why.
-        if (!scene)
-            engine->log("game.cfg \"startup\" names no scene (\"%s\"); the game has no scene to start", startup);
-    }
-    setCurrentScene(scene);
-}

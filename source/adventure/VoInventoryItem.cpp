@@ -3,6 +3,8 @@
 
 #include "VoInventoryItem.h"
 
+#include "NTextParse.h"
+#include "VoContent.h"
 #include "VoEngine.h"
 
 #include <cstring>
@@ -51,4 +53,40 @@ NValue* VoInventoryItem::getProperty(const char* propertyName)
         if (std::strcmp(propertyName, r.name) == 0)
             return &(this->*r.member);
     return nullptr;
+}
+
+namespace {
+int rounded(const NValue& v)
+{
+    return v.isNumber() ? roundToInt(v.number) : 0;
+}
+}  // namespace
+
+// The values only; joining and leaving the bar, the root functions
+// "on_picked_inventory_item" and "on_use_inventory" and the icon textures
+// come here with the inventory bar.
+void VoInventoryItem::take(int n, int)
+{
+    if (!totalCount.isNumber() || static_cast<int>(totalCount.number) < 1) {
+        totalCount.setNumber(1);
+        maxCount.setNumber(1);
+    }
+    picked.setNumber(1);
+    const long long sum = static_cast<long long>(rounded(count)) + n;
+    const int most = rounded(maxCount);
+    count.setNumber(sum >= 0 ? static_cast<float>(sum < most ? sum : most) : 0.0f);
+}
+
+void VoInventoryItem::untake()
+{
+    picked.setNumber(0);
+    if (content && content->heldItem == this)
+        content->heldItem = nullptr;
+}
+
+void VoInventoryItem::use()
+{
+    used.setNumber(1);
+    if (content && content->heldItem == this)
+        content->heldItem = nullptr;
 }

@@ -21,6 +21,13 @@ public:
     // A script property by name ("name", "picked", "count" ...); null for
     // any other name (the caller then looks in `properties`).
     virtual NValue* getProperty(const char* propertyName);
+    // Picked n more (part: the piece of an item made of parts, 0 for none):
+    // counted up to "max_count" and in the bar.
+    virtual void take(int n, int part);
+    // Out of the bar without being used up; no longer held.
+    virtual void untake();
+    // Used up: out of the bar and no longer held.
+    virtual void use();
 
     VoContent* content = nullptr;
     int32_t kind = 0;

@@ -57,6 +57,11 @@ VoEngine::VoEngine() : serial(nextSerial++)
     logCallback = defaultCallback;
     logUserData = defaultCallbackUser;
     frameLock = new KCriticalSection();
+    // Shared by every content and kept across a restart otherwise: a
+    // transition scene's wait or a linked fade's music flag left over from
+    // the last engine would hold or skip the first switch of this one.
+    VoContent::transitionSceneDelay = -1;
+    VoContent::musicHandled = false;
 }
 
 VoEngine::VoEngine(VoGame* owner) : VoEngine()
@@ -193,7 +198,6 @@ void VoEngine::update()
         // A pushed-away content stays alive as the preloaded one.
         if (old != preloaded)
             delete old;
-        switchStandIn(true);
     }
     KCriticalSectionLock hold(*frameLock);
     if (loading)
@@ -205,7 +209,6 @@ void VoEngine::update()
     current->update();
     tickCount += current->tickCounter - before;
     current->draw();
-    switchStandIn(false);
 }
 
 VoContentInfo* VoEngine::findContentInfo(const char* name)

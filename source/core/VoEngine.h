@@ -136,10 +136,6 @@ public:
     // "#e_content_loading_percentage" of the running content's active scene
     // becomes the loading percentage.
     void publishLoadingPercent();
-    // Stands in for the switch point of a transition until transitions
-    // exist: the frame after a hand-over ends at the switch point
-    // (swappedIn false); a content just swapped in takes its start scene.
-    void switchStandIn(bool swappedIn);
     // Applies the display options every content tick.
     void applyDisplaySettings();
 

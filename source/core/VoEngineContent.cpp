@@ -164,30 +164,6 @@ void VoEngine::loadContent(const char* text)
     loadedRaise.store(true, std::memory_order_release);
 }
 
-// STAND-IN until scene transitions exist (remove it with them): no fade
-// reaches its switch point yet, so the frame in which a loaded content was
-// handed over ends as a switch point would: state 2 and the loader joined;
-// the next frame swaps. The content swapped in then does at once what the
-// switch step would do in its first tick: its start scene (game.cfg
-// "startup") when it has no main scene yet, one single tick, and no fade-in.
-void VoEngine::switchStandIn(bool swappedIn)
-{
-    if (!current)
-        return;
-    if (!swappedIn) {
-        if (next && current->transitionState == 0) {
-            current->transitionState = 2;
-            joinLoaderThread();
-        }
-        return;
-    }
-    joinLoaderThread();
-    if (!current->mainScene)
-        current->gotoScene(nullptr);
-    current->singleTick = true;
-    current->transitionState = 0;
-}
-
 void VoEngine::applyDisplaySettings()
 {
     if (!game)

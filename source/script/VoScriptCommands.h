@@ -81,6 +81,29 @@ void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
+// Scenes, zoom zones, inventory, signals, element events and tasks.
+void commandEvent(VoScript* script, VoScriptCommand* statement);
+void commandSignal(VoScript* script, VoScriptCommand* statement);
+void commandWait(VoScript* script, VoScriptCommand* statement);
+void commandAbort(VoScript* script, VoScriptCommand* statement);
+void commandPick(VoScript* script, VoScriptCommand* statement);
+void commandUse(VoScript* script, VoScriptCommand* statement);
+void commandUntake(VoScript* script, VoScriptCommand* statement);
+void commandInventoryState(VoScript* script, VoScriptCommand* statement);
+void commandGoto(VoScript* script, VoScriptCommand* statement);
+void commandGotoClean(VoScript* script, VoScriptCommand* statement);
+void commandOpen(VoScript* script, VoScriptCommand* statement);
+void commandClose(VoScript* script, VoScriptCommand* statement);
+void commandDisable(VoScript* script, VoScriptCommand* statement);
+void commandEnable(VoScript* script, VoScriptCommand* statement);
+void commandComplete(VoScript* script, VoScriptCommand* statement);
+void commandTmpDisableAllTasks(VoScript* script, VoScriptCommand* statement);
+void commandEnableTmpDisabledTasks(VoScript* script, VoScriptCommand* statement);
+void commandTmpDisableAllActions(VoScript* script, VoScriptCommand* statement);
+void commandEnableTmpDisabledActions(VoScript* script, VoScriptCommand* statement);
+void commandTaskAdd(VoScript* script, VoScriptCommand* statement);
+
+
 // Videos of elements.
 void commandVideo(VoScript* script, VoScriptCommand* statement);
 void commandVideoSeek(VoScript* script, VoScriptCommand* statement);

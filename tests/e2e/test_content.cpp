@@ -180,6 +180,8 @@ TEST_F(Content, PausingWithAPausedMenuDimsTheLastFrame)
     const std::string street = data + "/data/main/data/scenes/street/";
     writeFile(street + "red.png", solidPng(255, 0, 0));
     writeFile(street + "street.scene", sceneElement("BACKGROUND", "red.png", 64, 48, 32, 24, 100));
+    // Shown at once, without the start scene's fade-in.
+    writeFile(street + "street.script", "init {\n set #open_time 0\n}\n");
     const std::string images = data + "/data/main/common/images/";
     writeFile(images + "white.png", solidPng(255, 255, 255));
     writeFile(images + "images.scene", sceneElement("white", "white.png", 8, 8, -100, -100, 0));

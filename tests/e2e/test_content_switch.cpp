@@ -4,6 +4,7 @@
 // the duplicate element name of a scene script.
 
 #include "HarnessRun.h"
+#include "KImage.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,20 @@ struct ContentSwitch : ::testing::Test {
 
     // The start scene's script of each content. Its top-level statements
     // are reported as root commands once and still run every tick, which
-    // makes a tick counter ("add #n 1") that needs no other command.
-    void main(const std::string& script) { writeFile(data + "/data/main/data/scenes/street/street.script", script); }
+    // makes a tick counter ("add #n 1") that needs no other command. Each
+    // fades in within one tick and, told that a content is loaded, starts
+    // the transition at whose switch point the loaded content takes over.
+    static std::string withSwitch(const std::string& script)
+    {
+        return "init {\n set #open_time 0\n}\non !content_loaded {\n goto street\n}\n" + script;
+    }
+    void main(const std::string& script)
+    {
+        writeFile(data + "/data/main/data/scenes/street/street.script", withSwitch(script));
+    }
     void other(const std::string& script)
     {
-        writeFile(data + "/data/other/data/scenes/street/street.script", script);
+        writeFile(data + "/data/other/data/scenes/street/street.script", withSwitch(script));
     }
 
     // Skips the splash, then runs one frame at a time (the loader works
@@ -183,4 +193,54 @@ TEST_F(ContentSwitch, AVariableNamedLikeAnElementIsReported)
     HarnessResult r = runHarness(data, state, "run 401\ntick 1\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_EQ(r.all("log: DUPLICATE VARIABLE/ELEMENT NAME: street:#lamp").size(), 1u) << r.text();
+}
+
+// A loaded content takes over at the bottom of the running content's fade
+// (the screen black) and fades its start scene in over its own open time.
+TEST_F(ContentSwitch, TheLoadedContentIsSwappedAtTheBottomOfTheFadeAndFadesIn)
+{
+    for (const char* c : {"main", "other"}) {
+        const std::string base = data + "/data/" + c + "/";
+        writeFile(base + "scenes.cfg", std::string("data/") + c + "/common/images/images=\ndata/" + c +
+                                           "/data/scenes/street/street=\n");
+        writeFile(base + "common/images/white.png", solidPng(255, 255, 255));
+        writeFile(base + "common/images/images.scene", sceneElement("white", "white.png", 8, 8, -100, -100, 100));
+        writeFile(base + "data/scenes/street/fill.png", std::string(c) == "main" ? solidPng(255, 255, 255)
+                                                                                  : solidPng(0, 255, 0));
+        writeFile(base + "data/scenes/street/street.scene", sceneElement("fill", "fill.png", 64, 48, 32, 24, 100));
+    }
+    writeFile(data + "/data/main/data/scenes/street/street.script",
+              "init {\n set #open_time 0\n set #close_time 0.2\n}\nadd #n 1\nif #n = 3 {\n change_content other\n}\n"
+              "on !content_loaded {\n goto street\n}\n");
+    writeFile(data + "/data/other/data/scenes/street/street.script", "init {\n set #open_time 0.3\n}\n");
+    HarnessProcess p(data, state);
+    start(p);
+    std::vector<int> green;  // the centre's green channel, one a frame after the swap
+    int beforeSwap = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0; green.size() < 40 && std::chrono::steady_clock::now() < deadline; frame++) {
+        const std::string shot = state + "/f" + std::to_string(frame) + ".png";
+        p.send("run 1\nget ##content_name\nshot " + shot);
+        const std::string line = p.waitFor("value ##content_name = ");
+        if (line.empty())
+            break;
+        KImage image;
+        p.send("engine");
+        p.waitFor("engine ");
+        if (!KImage::loadFile(shot.c_str(), image) || image.pixels.empty())
+            continue;
+        const uint32_t px = image.pixels[static_cast<size_t>(24) * image.width + 32];
+        const int g = static_cast<int>((px >> 8) & 0xFF), r = static_cast<int>((px >> 16) & 0xFF);
+        if (line == "value ##content_name = string other")
+            green.push_back(g);
+        else
+            beforeSwap = r;
+    }
+    HarnessResult result = p.finish();
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    ASSERT_EQ(green.size(), 40u) << result.text();
+    EXPECT_LE(beforeSwap, 3) << "the last frame of the old content is the bottom of its fade";
+    EXPECT_LT(green[0], 20) << "the new content starts dark";
+    EXPECT_NEAR(green[14], 128, 12) << "half way in";
+    EXPECT_GE(green[39], 252) << "and fully in after its 30 ticks";
 }

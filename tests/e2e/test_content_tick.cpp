@@ -66,7 +66,9 @@ TEST_F(ContentTick, NoHudStopsTheHudHandlers)
     writeFile(data + "/data/main/common/hud/hud.script", "on !!always {\n add ##h 1\n}\n");
     for (const auto& c : cases) {
         writeFile(data + "/data/main/data/scenes/street/street.script", c.street);
-        HarnessResult r = run("get ##h\ntick 20\nget ##h\n");
+        // The start scene's fade-in is a busy period, in which handlers wait
+        // (the frame after the switch runs one tick).
+        HarnessResult r = run("tick 1\ntick 60\nget ##h\ntick 20\nget ##h\n");
         ASSERT_EQ(r.exitCode, 0) << r.text();
         const float before = numberOf(r, "##h", 0) < 0 ? 0 : numberOf(r, "##h", 0);
         const float after = numberOf(r, "##h", 1) < 0 ? 0 : numberOf(r, "##h", 1);
@@ -86,14 +88,17 @@ TEST_F(ContentTick, WaitingAndIdleAroundABusyPeriod)
     writeFile(data + "/data/game.script",
               "init {\n set ##overclick_limit 1\n}\n"
               "on waiting {\n add ##w 1\n}\non idle {\n add ##i 1\n}\non always {\n add ##a 1\n}\n");
-    HarnessResult r = run("get ##w\nclick 10 10\nclick 10 10\nget ##w\ntick 20\nget ##w\nget ##i\nget ##a\n");
+    // After the start scene's fade-in (a busy period of its own).
+    HarnessResult r = run("tick 1\ntick 60\nget ##w\ntick 10\nget ##w\nclick 10 10\nclick 10 10\nget ##w\ntick 20\n"
+                          "get ##w\nget ##i\nget ##a\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
-    // Never busy before the punishment ("##w" not even made yet).
-    EXPECT_TRUE(r.has("value ##w = none ?")) << r.text();
-    EXPECT_NEAR(numberOf(r, "##w", 0), 1, 0.01) << "busy from the tick after the punishment\n" << r.text();
-    EXPECT_NEAR(numberOf(r, "##w", 1), 5, 0.01) << r.text();
+    const float before = numberOf(r, "##w", 0);
+    // Never busy between the fade-in and the punishment.
+    EXPECT_NEAR(numberOf(r, "##w", 1), before, 0.01) << r.text();
+    EXPECT_NEAR(numberOf(r, "##w", 2) - before, 1, 0.01) << "busy from the tick after the punishment\n" << r.text();
+    EXPECT_NEAR(numberOf(r, "##w", 3) - before, 5, 0.01) << r.text();
     // Exactly one of the two each tick.
-    EXPECT_NEAR(numberOf(r, "##w", 1) + numberOf(r, "##i", 0), numberOf(r, "##a", 0), 0.01) << r.text();
+    EXPECT_NEAR(numberOf(r, "##w", 3) + numberOf(r, "##i", 0), numberOf(r, "##a", 0), 0.01) << r.text();
 }
 
 TEST_F(ContentTick, PointerAndClickReachTheRoot)

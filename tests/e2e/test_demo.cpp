@@ -21,9 +21,11 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-state");
     const std::string s = state + "/";
-    // Two splash pictures of four seconds each, then the first room.
+    // Two splash pictures of four seconds each, then the first room once it
+    // has faded in (the frame after its switch runs one tick).
     HarnessResult r = runHarness(demo, state,
-                                 "run 200\nshot " + s + "splash.png\nrun 605\ntick 1\nscene\nshot " + s + "hall.png\n");
+                                 "run 200\nshot " + s + "splash.png\nrun 605\ntick 1\ntick 60\nscene\nshot " + s +
+                                     "hall.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("scene hall")) << r.text();
     EXPECT_TRUE(r.find("plog: Resource: cannot").empty()) << r.text();

@@ -35,7 +35,9 @@ TEST(DemoGlass, TheBoardAndTheProgressStore)
     config.replace(at, 13, "startup=hall_match3_glass\n");
     writeFile(data + "/data/game.cfg", config);
     const std::string shot = state + "/glass.png";
-    HarnessResult r = runHarness(data, state, "run 805\ntick 2\nscene\nshot " + shot + "\n");
+    // Shot once the room has faded in (the frame after its switch runs one
+    // tick).
+    HarnessResult r = runHarness(data, state, "run 805\ntick 2\ntick 60\nscene\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("scene hall_match3_glass")) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();

@@ -34,7 +34,12 @@ struct MouseInput : ::testing::Test {
                   "fun &on_generic_click {\n add ##clicks 1\n}\n");
     }
 
-    HarnessResult run(const std::string& scenario) { return runHarness(data, state, "run 401\ntick 1\n" + scenario); }
+    // Past the start scene's fade-in, a busy period in which clicks reach
+    // only the dummy handlers (the frame after the switch runs one tick).
+    HarnessResult run(const std::string& scenario)
+    {
+        return runHarness(data, state, "run 401\ntick 1\ntick 1\ntick 60\n" + scenario);
+    }
 };
 
 float numberOf(const HarnessResult& r, const std::string& ref, size_t nth = 0)

@@ -91,8 +91,10 @@ TEST_F(ShadedGame, AShadedElementOfTheSecondContentDrawsShadedAfterTheSwitch)
     shader("tint", "uniform sampler2D texture;\nuniform vec4 tint;\n"
                    "void main() { gl_FragColor = texture2D(texture, gl_TexCoord[0].xy) * tint; }\n",
            "param float4 tint =0,1,0,1\n");
-    street("main", "plain", "add #n 1\nif #n = 3 {\n change_content other\n}\n");
-    street("other", "tint:tint.shader");
+    // The loaded content is swapped in at the bottom of the fade "goto"
+    // starts; it shows at once without a fade-in of its own.
+    street("main", "plain", "add #n 1\nif #n = 3 {\n change_content other\n}\non !content_loaded {\n goto street\n}\n");
+    street("other", "tint:tint.shader", "init {\n set #open_time 0\n}\n");
     HarnessProcess p(data, state);
     p.send("run 401\ntick 1");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -68,7 +68,8 @@ std::vector<std::vector<std::string>> split(const HarnessResult& r)
 
 TEST_F(SoundPlay, ListingShowsWhatSoundsSortedWithVolumeAndLoop)
 {
-    street("init {\n set #background_music m'@street\n}\n"
+    // The street shows at once: sounds follow the start scene's fade-in.
+    street("init {\n set #open_time 0\n set #background_music m'@street\n}\n"
            "on !!always {\n add ##t 1\n if ##t = 5 {\n  sound wind@ 0.5\n  sound click\n  sound s'!line\n }\n}\n");
     HarnessResult r = run("run 10\nsounds\nrun 30\nsounds\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();

@@ -60,7 +60,8 @@ struct SpineCommands : ::testing::Test {
     HarnessResult run(const std::string& script, const std::string& scenario)
     {
         writeFile(street + "street.script", script);
-        return runHarness(data, state, "run 401\ntick 1\n" + scenario);
+        // The frame after the start scene's switch runs one tick.
+        return runHarness(data, state, "run 401\ntick 1\ntick 1\n" + scenario);
     }
 
     KImage shot(const std::string& script)

@@ -1,9 +1,8 @@
 // Scripts parsed, linked and run against the small test content: script
 // files written into a temporary data folder, a tick driver that applies the
 // five passes to the root and office scripts, and stand-ins built on the
-// execution model for the timing and signal commands whose own handlers
-// come with later subsystems ("after", "after_fx", "signal", "wait",
-// "complete", "on", "on_click").
+// execution model for the timing and handler commands whose own handlers
+// come with later subsystems ("after", "after_fx", "on", "on_click").
 #pragma once
 
 #include "KSystem.h"
@@ -44,41 +43,6 @@ inline VoScriptSignal* signalOf(VoScript* s, VoScriptCommand* st)
     return v && v->kind == NVALUE_SIGNAL ? v->as<VoScriptSignal>() : nullptr;
 }
 
-inline void signal(VoScript* s, VoScriptCommand* st)
-{
-    VoScriptSignal* sig = signalOf(s, st);
-    if (!sig)
-        return;
-    const int ticks = secondsToTicks(numberOf(s->resolve(st->param(1), false), 0));
-    if (ticks <= 0)
-        sig->raisePending = 1;
-    else
-        sig->countdown = ticks;
-}
-
-inline void wait(VoScript* s, VoScriptCommand* st)
-{
-    VoScriptSignal* sig = signalOf(s, st);
-    if (!sig)
-        return;
-    sig->waited = 1;
-    if (VoScriptClosure* c = st->makeClosure(s, 1, false)) {
-        c->waitedSignal = sig;
-        s->waitClosures.append(c);
-    }
-}
-
-inline void complete(VoScript* s, VoScriptCommand* st)
-{
-    NValue* v = s->resolve(st->param(0), false);
-    VoScriptTask* task = v && v->kind == NVALUE_TASK ? v->as<VoScriptTask>() : s->content->currentTask;
-    if (!task)
-        return;
-    task->state = 4;
-    task->completedValue.setNumber(1);
-    task->enabledValue.setNumber(0);
-}
-
 inline void on(VoScript* s, VoScriptCommand* st)
 {
     VoScriptSignal* sig = signalOf(s, st);
@@ -103,8 +67,7 @@ protected:
             VoScriptCommandHandler handler;
         } standIns[] = {
             {"after", &script_test::afterBusy}, {"after_fx", &script_test::afterFx},
-            {"signal", &script_test::signal},   {"wait", &script_test::wait},
-            {"complete", &script_test::complete}, {"on", &script_test::on},
+            {"on", &script_test::on},
             {"on_click", &script_test::onClick},
         };
         for (const auto& s : standIns) {

@@ -34,6 +34,8 @@ protected:
         engine.game = game;
         engine.resources = new VoResourceManager(&engine);
         engine.current = content;
+        // A content past its start scene's fade-in: loops sound at full volume.
+        content->fadeAlpha = 1;
         VoContent::installSoundServices();
         writeSound("data/sounds/amb.wav", 0.5);
         writeSound("data/sounds/click.wav", 0.5);

@@ -110,6 +110,8 @@ protected:
         engine->resources = new VoResourceManager(engine);
         manager = engine->resources;
         content = new VoContent(engine, "main", "main");
+        // Past its start scene's fade-in: loops sound at full volume.
+        content->fadeAlpha = 1;
         VoContent::installSoundServices();
         engine->current = content;
     }
