@@ -1,6 +1,7 @@
 // The demo's attic, a hidden-object search in two rounds, played from the
 // packed demo: it starts its first round of twelve items, counts twenty
-// objects, and shows its objects in the dusty picture.
+// objects, and shows its objects in the dusty picture once the switch's
+// fade is over.
 
 #include "HarnessRun.h"
 #include "KImage.h"
@@ -13,7 +14,7 @@ TEST(DemoAttic, StartsItsFirstRoundOfObjects)
     const std::string state = makeTempFolder("demo-attic");
     const std::string shot = state + "/attic.png";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ngoto-scene hall_ho_attic\nrun 10\nscene\n"
+                                 "run 805\ngoto-scene hall_ho_attic\nrun 150\nscene\n"
                                  "get c'hall_ho_attic.total_items\nget hall_ho_attic:#TOTAL_ITERATIONS\n"
                                  "get hall_ho_attic:#total_ho_items\nget hall_ho_attic:#left\n"
                                  "get hall_ho_attic:$attic_left.text_key\nshot " + shot + "\n");
