@@ -32,6 +32,12 @@ struct VoSceneHOItem {
     int32_t doneCount = 0;   // elements whose disappearance has finished
     bool drawn = false;
     float nameAlpha = 0;
+
+    // The item takes HUD cell index of a list of cells; it can be picked
+    // from now on.
+    void assignSlot(int index, int cells);
+    // One of its elements has a number property "concealed" above 0.
+    bool isConcealed() const;
 };
 
 struct VoSceneElementHoInfo {

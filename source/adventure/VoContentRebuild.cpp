@@ -8,6 +8,7 @@
 #include "NSceneElement.h"
 #include "VoEngine.h"
 #include "VoScene.h"
+#include "VoSceneHo.h"
 #include "VoScript.h"
 
 void VoContent::requestCleanRebuild(VoScene* scene)
@@ -81,9 +82,11 @@ void VoContent::rebuildScene(VoScene* target)
     NArray<VoScene*> reopen;
     for (VoScene* s : set) {
         // Particle effects shown by the target's elements stop here with
-        // particles; a hidden-object scene clears its lists and counters here
-        // with hidden-object play.
+        // particles; a hidden-object scene clears its search while its
+        // elements are still there.
         forgetElementsOf(s);
+        if (VoSceneHo* ho = VoSceneHo::of(s))
+            ho->clearSearch();
         // Resources go with the old elements and come back for the new ones,
         // so that nothing is released twice or kept.
         if (s->resourcesOpen) {

@@ -1,13 +1,121 @@
-// VoSceneHo: a hidden-object scene.
-// The scene kind's own rules fill this class in; until then it behaves as a
-// plain scene.
+// VoSceneHo: a hidden-object scene. Its script starts a search with
+// "ho_do_init"; the scene chooses items among its "ho_" elements, plays the
+// disappearance of what the player finds, counts the finds and signals the
+// end. The list and silhouette drawing hook in through the named stand-ins.
 #pragma once
 
+#include "NArray.h"
+#include "NProducer.h"
+#include "NValue.h"
 #include "VoScene.h"
+#include "VoSceneElementHoInfo.h"
+
+#include <cstdint>
+
+class VoScriptFunction;
+class VoParticleSystemInstance;
 
 class VoSceneHo : public VoScene {
 public:
     // The class is the kind: a top-level "ho_" scene is one too, and joins
     // the hidden-object scripts.
-    explicit VoSceneHo(VoContent* owner) : VoScene(owner) { hiddenObject = 1; }
+    explicit VoSceneHo(VoContent* owner);
+    ~VoSceneHo() override;
+
+    // "total_items" (a copy: the property is read-only), else the base's.
+    NValue* getProperty(const char* name) override;
+    void init() override;
+    void update() override;
+
+    // The scene as a hidden-object scene, or null for any other kind.
+    static VoSceneHo* of(VoScene* scene);
+
+    // ---- the search ----
+    void beginSearch(bool debug, int numObjects, int iterations);
+    void selectItems(bool debug, int numObjects);
+    void collectItems(bool debug);
+    void trimItems(bool debug, int numObjects);
+    void filterIteration();
+    void countTotalItems(bool first);
+    void resetItems();
+    VoSceneHOItem* findItem(const char* itemName);
+    void clearParticleEffects();
+    // The "ho_do_init" / "ho_reset" bodies; a start asked for while another
+    // runs waits until that one has ended.
+    void requestSearch(bool reset, bool debug, int numObjects, int iterations);
+
+    // ---- the tick ----
+    void updateFoundAnimations();
+    void updateStrikeOuts();
+    void checkCompletion();
+    // The list and the silhouette bar draw and lay out with the list's own
+    // code; until then these steps do nothing.
+    void attachListDrawer() {}
+    void updateSilhouetteSwitch() {}
+    void layoutItemList() {}
+    void updateSilhouetteBar() {}
+
+    // ---- what other parts call ----
+    // The clean rebuild: items, counters, flags and iterations back to their
+    // start, and every handle into the old script and elements forgotten.
+    void clearSearch();
+    // The element's record (one from the pool, reset, when it has none),
+    // walked by the tick from now on; "pick" gives its element one this way.
+    VoSceneElementHoInfo* recordFor(NSceneElement* element);
+
+    bool active = false;
+    NArray<VoSceneHOItem*> items;  // owned
+    NArray<VoSceneHOItem*> visibleSilhouettes;
+    NArray<VoParticleSystemInstance*> particleEffects;
+    int32_t totalIterations = 0, currentIteration = 0, iterationTimer = 0;
+    bool finished = false;
+
+    VoScriptFunction *finishedFunction = nullptr, *takeFunction = nullptr, *untakeFunction = nullptr,
+                     *foundFunction = nullptr, *enableItemFunction = nullptr, *placedFunction = nullptr,
+                     *doInitFunction = nullptr;
+    NValue *iterationsDelay = nullptr, *foundObject = nullptr, *nextSlotDelay = nullptr, *isSilhouette = nullptr,
+           *silhouetteRefreshAfter = nullptr;
+
+    bool silhouetteMode = false;
+    int32_t silhouetteTimer = 0;
+    NValue totalItems{};
+    int32_t iterationsCounted = 0;
+    bool countPending = true;
+
+    float disappearSpeed = 1.0f, disappearPhase = 1.0f, disappearScale = 0.2f, disappearMinX = 0.0f,
+          disappearClampStart = 23.0f, disappearClampFactor = 2.0f;
+    int32_t disappearType = 1;
+    float silhouetteCellWidth = 300.0f, silhouetteCellHeight = 300.0f;
+
+    // The elements that carry records, in element order: the tick walks
+    // these instead of the whole scene.
+    NArray<NSceneElement*> recordElements;
+
+private:
+    void bindScriptNames();
+    // An object's list name needs a text; a missing one is only logged.
+    void checkLocalisedName(NSceneElement* e);
+    void readDisappearSettings();
+    void deleteItems();
+    void removeItem(int index);
+    VoSceneHOItem* newItem(const char* itemName);
+    void flyType1(NSceneElement* e, VoSceneElementHoInfo* r, NSceneElement* partner, VoSceneElementHoInfo* flight);
+    void flyType2(NSceneElement* e, NSceneElement* partner, VoSceneElementHoInfo* flight);
+    void landFlight(NSceneElement* e, NSceneElement* partner, VoSceneElementHoInfo* flight);
+    bool activateReward();
+    void runPendingSearches();
+
+    // Cells the tick reads, found once at init.
+    NValue *riddleCell = nullptr, *rewardCell = nullptr, *disappearSpeedCell = nullptr,
+           *strikeSpeedCell = nullptr;
+    NValue totalItemsRead{};
+    // A search start waiting for the running one to end.
+    struct PendingSearch {
+        bool reset, debug;
+        int numObjects, iterations;
+    };
+    NArray<PendingSearch> pendingSearches;
+    int searchDepth = 0;
+    bool drainingSearches = false;
+    NProducer<VoSceneElementHoInfo> records;
 };

@@ -12,6 +12,7 @@
 #include "VoGame.h"
 #include "VoInventoryItem.h"
 #include "VoScene.h"
+#include "VoSceneHo.h"
 #include "VoScript.h"
 #include "VoSceneElementHoInfo.h"
 
@@ -204,6 +205,10 @@ void commandPick(VoScript* script, VoScriptCommand* statement)
         if (!from || !from->hoInfo)
             return;
         VoScene* scene = e->scene;
+        // A hidden-object scene's tick walks only the elements it gave a
+        // record to: without that E's flight would never run.
+        if (VoSceneHo* ho = VoSceneHo::of(scene))
+            ho->recordFor(e);
         if (!e->hoInfo && scene && scene->hoInfoPool) {
             e->hoInfo = scene->hoInfoPool->produce();
             e->hoInfo->reset(e, screenWidth, screenHeight);
