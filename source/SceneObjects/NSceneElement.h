@@ -147,6 +147,7 @@ struct NSceneElementFields {
 
     // Logic
     NValue tooltipActive{}, active{}, proActive{}, noHint{};
+    const char* tooltipKey = nullptr;  // interned; "set_tooltip" gives it
     VoScene* portalScene = nullptr;
     VoScene* hoScene = nullptr;
     VoScene* zoomZoneScene = nullptr;
@@ -195,6 +196,12 @@ public:
     bool setSpriteAnimation(const NValue* value);
     void resetRanges();
     bool isActive() const;
+    // "pro_active" / "no_hint" rounded half away from zero is non-zero.
+    bool isProActive() const;
+    bool isNoHint() const;
+    // The "on_end_move" handlers of the tasks bound to this element run once,
+    // as if its drag had ended in this tick (a save, a zoom zone opening).
+    void runEndMoveHandlers();
 
     // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
     // Is the screen point (game units, screen offset included) on the

@@ -72,9 +72,10 @@ public:
     virtual void update();
     virtual void sortByDepth();
     virtual void sortByArea();
-    // The input pass of this tick; true when the scene took the click.
-    virtual bool runScripts() { return false; }
-    virtual void markHintTargets() {}
+    // The input pass of this tick; true when the scene found something under
+    // the pointer or took the click (VoSceneInput.cpp).
+    virtual bool runScripts();
+    virtual void markHintTargets();
     virtual void onEnter();
     virtual void onEntered();
     virtual void onLeaving();
@@ -138,6 +139,13 @@ public:
 
     // Raises the scene script's signal of that name.
     void raiseSignal(const char* name);
+
+    // The steps of runScripts, in its order.
+    void resetHotspotMarks();
+    void runRegistrationPass();
+    bool heldObjectPass();
+    void hitTestPass(bool consumed);
+    void resetOverclick();
 
     VoContent* content = nullptr;
     const char* fileName = nullptr;

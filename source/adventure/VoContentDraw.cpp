@@ -108,9 +108,9 @@ void VoContent::draw()
 
 namespace {
 // The tooltip text key of an element; set_tooltip gives elements one.
-const char* tooltipKeyOf(const NSceneElement*)
+const char* tooltipKeyOf(const NSceneElement* e)
 {
-    return nullptr;
+    return e->tooltipKey;
 }
 
 const char* localised(const char* key)

@@ -3,6 +3,7 @@
 
 #include "VoInventoryItem.h"
 
+#include "NTextParse.h"
 #include "VoEngine.h"
 
 #include <cstring>
@@ -51,4 +52,19 @@ NValue* VoInventoryItem::getProperty(const char* propertyName)
         if (std::strcmp(propertyName, r.name) == 0)
             return &(this->*r.member);
     return nullptr;
+}
+
+bool VoInventoryItem::isPicked() const
+{
+    return picked.isNumber() && picked.number != 0;
+}
+
+bool VoInventoryItem::isUsed() const
+{
+    return used.isNumber() && used.number != 0;
+}
+
+int32_t VoInventoryItem::getTotalCount() const
+{
+    return totalCount.isNumber() ? roundToInt(totalCount.number) : 0;
 }
