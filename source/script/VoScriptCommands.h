@@ -65,6 +65,11 @@ void commandOnMouseOut(VoScript* script, VoScriptCommand* statement);
 // (false for no block); the answer is kept with the block.
 bool blockHasNoSoundCommand(VoScript* script, VoScriptBlock* block);
 
+// Task states.
+void commandDisable(VoScript* script, VoScriptCommand* statement);
+void commandEnable(VoScript* script, VoScriptCommand* statement);
+void commandComplete(VoScript* script, VoScriptCommand* statement);
+
 // Element commands brought forward for the tooltip.
 void commandSetTooltip(VoScript* script, VoScriptCommand* statement);
 
