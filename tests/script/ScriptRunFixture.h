@@ -2,8 +2,7 @@
 // files written into a temporary data folder, a tick driver that applies the
 // five passes to the root and office scripts, and stand-ins built on the
 // execution model for the timing and signal commands whose own handlers
-// come with later subsystems ("after", "after_fx", "signal", "wait",
-// "complete", "on", "on_click").
+// come with later subsystems ("after", "after_fx", "signal", "wait", "on").
 #pragma once
 
 #include "KSystem.h"
@@ -68,27 +67,12 @@ inline void wait(VoScript* s, VoScriptCommand* st)
     }
 }
 
-inline void complete(VoScript* s, VoScriptCommand* st)
-{
-    NValue* v = s->resolve(st->param(0), false);
-    VoScriptTask* task = v && v->kind == NVALUE_TASK ? v->as<VoScriptTask>() : s->content->currentTask;
-    if (!task)
-        return;
-    task->state = 4;
-    task->completedValue.setNumber(1);
-    task->enabledValue.setNumber(0);
-}
 
 inline void on(VoScript* s, VoScriptCommand* st)
 {
     VoScriptSignal* sig = signalOf(s, st);
     if (sig && sig->raised && numberOf(&sig->activeValue, 0) > 0.5f)
         st->runBlockParam(s, 1, true);
-}
-
-inline void onClick(VoScript* s, VoScriptCommand* st)
-{
-    st->runBlockParam(s, 1, true);
 }
 }  // namespace script_test
 
@@ -104,8 +88,7 @@ protected:
         } standIns[] = {
             {"after", &script_test::afterBusy}, {"after_fx", &script_test::afterFx},
             {"signal", &script_test::signal},   {"wait", &script_test::wait},
-            {"complete", &script_test::complete}, {"on", &script_test::on},
-            {"on_click", &script_test::onClick},
+            {"on", &script_test::on},
         };
         for (const auto& s : standIns) {
             VoScriptCommandInfo* row = VoScriptCommandTable::findByText(s.name);
