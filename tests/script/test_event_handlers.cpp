@@ -211,3 +211,45 @@ TEST_F(EventHandlerTest, AnItemsUseTargetsThroughTheInputPass)
     screenWidth = savedWidth;
     screenHeight = savedHeight;
 }
+
+TEST_F(EventHandlerTest, DummyUseModesAndTheEndOfADragOutsideOne)
+{
+    load("fun &on_unique_dummy {\n add ##unique 1\n}\n", root->script);
+    load("action t_lock $door {\n on_dummy_use {\n  add #dummy 1\n }\n on_end_move {\n  add #ended 1\n }\n}\n");
+    VoScriptTask* lock = script->findTask("t_lock");
+    lock->state = 2;
+    const struct {
+        const char* mode;  // "##unique_dummy"
+        float unique;
+    } cases[] = {{nullptr, 1}, {"0", 1}, {"1", 0}, {"2", 1}};
+    for (const auto& c : cases) {
+        var("##unique", root->script)->clear();
+        var("#dummy")->clear();
+        if (c.mode)
+            var("##unique_dummy", root->script)->setNumber(std::strtof(c.mode, nullptr));
+        content->slots.useClick = door;
+        script->runTopBlock();
+        content->slots.useClick = nullptr;
+        EXPECT_EQ(num("#dummy"), 1) << (c.mode ? c.mode : "missing");
+        EXPECT_EQ(script_test::numberOf(var("##unique", root->script), 0), c.unique) << (c.mode ? c.mode : "missing");
+        EXPECT_FALSE(content->uniqueDummy);
+    }
+    // A held item: no dummy use.
+    var("#dummy")->clear();
+    content->heldItem = key;
+    content->slots.useClick = door;
+    script->runTopBlock();
+    content->slots.useClick = nullptr;
+    content->heldItem = nullptr;
+    EXPECT_TRUE(var("#dummy")->isNone());
+
+    // Outside a drag (a save, a zoom zone opening) the element's end-of-drag
+    // handlers run once, for this element only.
+    NSceneElement* other = element("other");
+    other->runEndMoveHandlers();
+    EXPECT_TRUE(var("#ended")->isNone());
+    door->runEndMoveHandlers();
+    EXPECT_EQ(num("#ended"), 1);
+    EXPECT_EQ(content->slots.releasedElement, nullptr);
+    EXPECT_EQ(content->currentTask, nullptr);
+}
