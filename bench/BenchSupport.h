@@ -7,10 +7,12 @@
 #include "KGraphic.h"
 #include "KHarness.h"
 #include "KRenderer.h"
+#include "KTrueText.h"
 #include "KWindow.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -67,6 +69,33 @@ inline void drawInOneCall(KGraphic* picture, const std::vector<KVertex>& vertice
     r->finish();
 }
 
+// The glyph quads of an outlined one-line text at (x, y), as the engine
+// draws it: four runs offset by one unit on the diagonals, then the fill;
+// font pixels are `size` game units. Texts of plain ASCII; uv over a square
+// page of pageSize pixels.
+inline void appendOutlinedGlyphQuads(const KTrueText& font, const char* text, float x, float y, float pageSize,
+                                     std::vector<KVertex>& out, float size = 1)
+{
+    static const float kPasses[5][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}};
+    for (const auto& pass : kPasses) {
+        float pen = x + pass[0];
+        for (const char* c = text; *c; c++) {
+            const KTrueTextGlyph* g = font.findGlyph(static_cast<unsigned char>(*c));
+            if (!g)
+                continue;
+            const float gx = pen + g->xOffset * size, gy = y + pass[1] + g->yOffset * size;
+            const float w = g->w * size, h = g->h * size;
+            const float u0 = g->x / pageSize, v0 = g->y / pageSize;
+            const float u1 = (g->x + g->w) / pageSize, v1 = (g->y + g->h) / pageSize;
+            out.push_back(KVertex{gx, gy, u0, v0, 1, 1, 1, 1});
+            out.push_back(KVertex{gx + w, gy, u1, v0, 1, 1, 1, 1});
+            out.push_back(KVertex{gx + w, gy + h, u1, v1, 1, 1, 1, 1});
+            out.push_back(KVertex{gx, gy + h, u0, v1, 1, 1, 1, 1});
+            pen += g->advance * size;
+        }
+    }
+}
+
 // Seconds one call of step takes.
 template <class Scene>
 double seconds(void (Scene::*step)(), Scene* s)
@@ -90,6 +119,18 @@ Scene* openedOnce()
         return made;
     }();
     return s;
+}
+
+// The demo's loose data folder. The build may give __FILE__ relative to the
+// build folder (which holds bin/), so a relative path is taken from there,
+// whatever folder the benchmarks are started in.
+inline std::filesystem::path demoFolder()
+{
+    std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path().parent_path() / "demo";
+    std::error_code ec;
+    if (demo.is_relative())
+        demo = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / demo;
+    return demo;
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes)

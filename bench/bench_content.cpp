@@ -1,6 +1,7 @@
 // Contents: the start of a content of 100 scenes of 100 elements each (scene
 // list, scripts, scene files, link and init passes, bindings) against the
-// time to read and decode its files alone (scene records and script text).
+// time to read and decode its files alone (scene records and script text),
+// and against splitting the same bytes with the standard library.
 
 #include "KSystem.h"
 #include "NFileBuffer.h"
@@ -16,7 +17,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -64,12 +68,44 @@ std::string sceneFolder(int s)
     return "data/main/data/scenes/s" + std::to_string(s);
 }
 
+// The floor that owes nothing to the engine's readers: the file read whole
+// with the standard library, split into lines and blank-separated words,
+// each word read as a number with strtof. Returns a sum so none of it is
+// optimised away.
+double splitWithStandardLibrary(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double sum = 0;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = bytes.substr(start, end - start);
+        const char* p = line.c_str();
+        while (*p) {
+            while (*p == ' ')
+                p++;
+            char* after = nullptr;
+            sum += std::strtof(p, &after);
+            while (*after && *after != ' ')
+                after++;
+            p = after;
+        }
+        start = end + 1;
+    }
+    return sum;
+}
+
 }  // namespace
 
 // "start_ms": one VoContent::start of the whole content; "decode_ms": every
 // scene file through the scene reader and every script through the parser,
 // each into a fresh scene; "bytes_ms": the files read whole; "ratio": start
-// over decode (the load goal is at most 1.5).
+// over decode (the load goal is at most 1.5); "split_ms": the files read and
+// split into lines and numbers by the standard library alone, and
+// "split_ratio": start over that.
 static void BM_ContentStart100Scenes(benchmark::State& state)
 {
     const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_content_");
@@ -96,7 +132,7 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
         EngineScope scope(engine);
         VoScriptCommandTable::setParameterCounts();
         const char* folder = engine->intern("main");
-        double startTime = 0, decodeTime = 0, byteTime = 0;
+        double startTime = 0, decodeTime = 0, byteTime = 0, splitTime = 0;
         int scenes = 0;
         char path[300], name[32];
         for (auto _ : state) {
@@ -133,9 +169,16 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
                 }
             }
             const auto t4 = std::chrono::steady_clock::now();
+            for (int s = 0; s < kScenes; s++) {
+                const std::string base = sceneFolder(s) + "/s" + std::to_string(s);
+                for (const char* ext : {".scene", ".script"})
+                    benchmark::DoNotOptimize(splitWithStandardLibrary(dir / (base + ext)));
+            }
+            const auto t5 = std::chrono::steady_clock::now();
             startTime += std::chrono::duration<double>(t1 - t0).count();
             decodeTime += std::chrono::duration<double>(t3 - t2).count();
             byteTime += std::chrono::duration<double>(t4 - t3).count();
+            splitTime += std::chrono::duration<double>(t5 - t4).count();
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["scenes"] = scenes;
@@ -143,6 +186,8 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
         state.counters["decode_ms"] = decodeTime / n * 1e3;
         state.counters["bytes_ms"] = byteTime / n * 1e3;
         state.counters["ratio"] = decodeTime > 0 ? startTime / decodeTime : 0;
+        state.counters["split_ms"] = splitTime / n * 1e3;
+        state.counters["split_ratio"] = splitTime > 0 ? startTime / splitTime : 0;
     }
     delete engine;
     theEngine = previous;

@@ -30,12 +30,6 @@ struct EngineScope {
     explicit EngineScope(VoEngine* e) { theEngine = e; }
     ~EngineScope() { theEngine = previous; }
 };
-
-// The demo's loose data folder, beside this file's folder.
-std::filesystem::path demoFolder()
-{
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "demo";
-}
 }  // namespace
 
 // "tick_us" and "tick_share" (of the 10 ms tick), "draw_us", "one_call_us"
@@ -55,7 +49,7 @@ static void BM_ContentTickAndDrawHall(benchmark::State& state)
     screenOffsetX = screenOffsetY = 0;
     textScale = 1;
     const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(demoFolder().string());
+    KSystem::setDataFolder(vo_bench::demoFolder().string());
     VoEngine* engine = new VoEngine(nullptr);
     {
         EngineScope scope(engine);

@@ -1,7 +1,8 @@
 // Scenes: one tick of VoScene::update over 500 elements with key-frame
 // tracks and parent chains; reading 200 scene files of 100 elements against
 // reading the same bytes; and drawing 1,000 picture elements of one page with
-// 100 outlined texts against the same quads handed to the renderer at once.
+// 100 outlined texts against the same picture and glyph quads handed to the
+// renderer at once.
 
 #include "KGraphic.h"
 #include "KHarness.h"
@@ -171,7 +172,8 @@ static void BM_SceneFileRead200(benchmark::State& state)
 BENCHMARK(BM_SceneFileRead200)->Unit(benchmark::kMillisecond);
 
 // 1,000 picture elements of one picture and 100 outlined texts drawn by the
-// scene, against the same 1,000 quads given to the renderer in one call.
+// scene, against the same 1,000 picture quads and the texts' glyph quads
+// given to the renderer in one call each; both finished.
 static void BM_SceneRender1000Pictures(benchmark::State& state)
 {
     KWindow* window = vo_bench::openWindow(640, 480, true);
@@ -244,6 +246,15 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
             for (int k = 0; k < 4; k++)
                 vertices.push_back(KVertex{c[k * 2], c[k * 2 + 1], uv[k * 2], uv[k * 2 + 1], 1, 1, 1, 1});
         }
+        // The plain program draws the texts' glyph quads too (fill and four
+        // outline runs each), in one more call on the font's page.
+        std::vector<KVertex> glyphs;
+        for (int i = 1000; i < 1100; i++) {
+            char n[16];
+            std::snprintf(n, sizeof n, "e%d", i);
+            const NSceneElement* e = s->findElement(n);
+            vo_bench::appendOutlinedGlyphQuads(*font, "Outlined", e->world.x, e->world.y, 16, glyphs);
+        }
         double sceneTime = 0, plainTime = 0;
         for (auto _ : state) {
             window->beginFrame();
@@ -252,12 +263,14 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
             KRenderer::get()->finish();
             const auto t1 = std::chrono::steady_clock::now();
             vo_bench::drawInOneCall(tex ? tex->picture : nullptr, vertices);
+            vo_bench::drawInOneCall(page, glyphs);
             const auto t2 = std::chrono::steady_clock::now();
             sceneTime += std::chrono::duration<double>(t1 - t0).count();
             plainTime += std::chrono::duration<double>(t2 - t1).count();
         }
         state.counters["scene_us"] = sceneTime / double(state.iterations()) * 1e6;
         state.counters["one_call_us"] = plainTime / double(state.iterations()) * 1e6;
+        state.counters["glyph_quads"] = static_cast<double>(glyphs.size() / 4);
         state.counters["ratio"] = plainTime > 0 ? sceneTime / plainTime : 0;
         delete content;
         engine->fonts.count = 0;

@@ -1,7 +1,8 @@
 // Text drawing: 100 outlined texts a frame (each one fill and four outline
 // runs) through the engine's drawText, with a font baked from DejaVu Sans at
 // start (or, without that font, a generated block font), at text scale 1 and
-// 0.5. Glyphs per second are counted.
+// 0.5, waited for, against the same glyph quads in one call. Glyphs per
+// second are counted.
 
 #include "KGraphic.h"
 #include "KHarness.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@ struct TextScene {
     KWindow* window = nullptr;
     VoEngine* engine = nullptr;
     KTrueText font;
+    KGraphic floorPage;  // what the one-call floor samples
     bool ready = false;
 
     bool bake()
@@ -79,6 +82,8 @@ struct TextScene {
         screenHeight = kHeight;
         if (!bake())
             blocks();
+        std::vector<uint32_t> px(256 * 256, 0xFFFFFFFFu);
+        floorPage.createFromPixels(px.data(), 256, 256, false, true);
         return font.glyphCount() > 0;
     }
 
@@ -112,11 +117,30 @@ void BM_OutlinedTexts(benchmark::State& state)
         return;
     }
     textScale = state.range(0) == 1 ? 1.0f : 0.5f;
+    // The floor: the same glyph quads in one call, on a page of the same
+    // kind; both sides wait for the GL. At text scale 0.5 the places stay
+    // and the glyphs are drawn twice as large.
+    std::vector<KVertex> glyphs;
+    for (int i = 0; i < kTexts; i++)
+        vo_bench::appendOutlinedGlyphQuads(s.font, kLine, static_cast<float>(i % 4 * 250),
+                                           static_cast<float>(i / 4 * 30), 256, glyphs, 1 / textScale);
+    double engineTime = 0, plainTime = 0;
     for (auto _ : state) {
         s.window->beginFrame();
+        const auto t0 = std::chrono::steady_clock::now();
         s.frame();
+        KRenderer::get()->finish();
+        const auto t1 = std::chrono::steady_clock::now();
+        vo_bench::drawInOneCall(&s.floorPage, glyphs);
+        const auto t2 = std::chrono::steady_clock::now();
+        engineTime += std::chrono::duration<double>(t1 - t0).count();
+        plainTime += std::chrono::duration<double>(t2 - t1).count();
     }
     textScale = 1;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["text_us"] = engineTime / n * 1e6;
+    state.counters["one_call_us"] = plainTime / n * 1e6;
+    state.counters["ratio"] = plainTime > 0 ? engineTime / plainTime : 0;
     state.SetItemsProcessed(state.iterations() * kTexts * 5 * static_cast<int64_t>(std::strlen(kLine)));
 }
 

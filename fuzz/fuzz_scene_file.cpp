@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(e->hotspotCount >= 0 && e->hotspotCount <= 100);
         for (int h = 0; h < e->hotspotCount; h++)
             check(e->hotspots[h].pointCount >= 0 && e->hotspots[h].pointCount <= 100);
-        check(e->clothColumns <= 10 && e->clothRows <= 10);
+        check(e->clothColumns >= 0 && e->clothColumns <= 10 && e->clothRows >= 0 && e->clothRows <= 10);
     }
     for (NSceneElementProperty* t : s->tracks)
         check(t->count <= t->capacity && t->capacity <= 10000);

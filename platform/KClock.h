@@ -3,6 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include "KSound.h"
+
 class KClock {
 public:
     virtual ~KClock() = default;
@@ -21,7 +23,12 @@ class KVirtualClock : public KClock {
 public:
     explicit KVirtualClock(double frameMs) : step(frameMs) {}
     double now() override { return current; }
-    void onFrame() override { current += step; }
+    // The mixer follows the same virtual time, frame by frame.
+    void onFrame() override
+    {
+        current += step;
+        KSound::advanceVirtualClock(step);
+    }
 
 private:
     double step;

@@ -127,3 +127,14 @@ int KTextCodec::unitSize(int encoding)
         return 1;
     }
 }
+
+int KTextCodec::countCharacters(const char* text)
+{
+    if (!text)
+        return 0;
+    int count = 0;
+    uint32_t cp;
+    for (const char* p = text; int n = decodeUtf8(p, &cp); p += n)
+        count++;
+    return count;
+}

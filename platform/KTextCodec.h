@@ -24,4 +24,6 @@ public:
     static int encode(uint32_t codePoint, int encoding, char* out, int room);
     // Bytes of one code unit (the size of the terminating NUL).
     static int unitSize(int encoding);
+    // Code points of NUL-terminated UTF-8 text (null: 0).
+    static int countCharacters(const char* text);
 };

@@ -9,16 +9,19 @@
 #include "NScriptEvent.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
+#include "SpineAnimation.h"
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoRenderable.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
+#include "VoSound.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,6 +137,9 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
+    if (!borrowed)
+        delete skeleton;
+    skeleton = nullptr;
 }
 
 void NSceneElement::init(VoScene* owner, const char* textIn)
@@ -207,6 +213,11 @@ void NSceneElement::init(VoScene* owner, const char* textIn)
 
 void NSceneElement::cleanup()
 {
+    if (sound) {
+        sound->stop();
+        if (sound->hoverOwner == this)
+            sound->hoverOwner = nullptr;
+    }
     // A clone borrows what its source owns; only the source frees it.
     VoSceneServices::destroy(endClosure);
     VoSceneServices::destroy(afterAnimateClosure);
@@ -296,6 +307,7 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
 
@@ -312,6 +324,7 @@ void NSceneElement::unloadResources()
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
     }
+    acquireSkeletonPages(false);
     resourcesLoaded = 0;
 }
 
@@ -392,6 +405,8 @@ void NSceneElement::update()
                 world.x -= ox;
             if (std::fabs(oy) > 0.1f && parallaxYOn)
                 world.y -= oy;
+            // Scripts read where the element is drawn, offset included.
+            publishWorldPosition();
         }
     }
 
@@ -472,10 +487,15 @@ void NSceneElement::updateWorldTransform()
     cy.setNumber(hotspotCentroidY + world.y);
     world.w = baseWidth * world.sx;
     world.h = baseHeight * world.sy;
-    absX.setNumber(world.x);
-    absY.setNumber(world.y);
+    publishWorldPosition();
     worldW.setNumber(world.w);
     worldH.setNumber(world.h);
+}
+
+void NSceneElement::publishWorldPosition()
+{
+    absX.setNumber(world.x);
+    absY.setNumber(world.y);
 }
 
 void NSceneElement::updateSoundVolume()
@@ -484,7 +504,28 @@ void NSceneElement::updateSoundVolume()
         soundCurrent = soundCurrent + 0.01f > soundTarget ? soundTarget : soundCurrent + 0.01f;
     else if (soundCurrent > soundTarget)
         soundCurrent = soundCurrent - 0.005f < soundTarget ? soundTarget : soundCurrent - 0.005f;
-    // The volume reaches the sample with the sound kind.
+    if (!sound || sound->hoverOwner != this)
+        return;
+    // The zoom zones' open progress over this scene joins here with them.
+    const float v = soundVolumeFactor * soundCurrent;
+    if (sound->isSounding()) {
+        sound->setVolume(v, theEngine);
+        return;
+    }
+    if (!theEngine || !theEngine->current || !theEngine->resources)
+        return;
+    theEngine->resources->playing.addUnique(sound);
+    sound->setVolume(v, theEngine);
+    // By its kind: an Ogg hover sound is a stream.
+    sound->start(false);
+}
+
+void NSceneElement::claimHoverSound()
+{
+    if (!sound)
+        return;
+    sound->hoverOwner = this;
+    soundTarget = 1;
 }
 
 void NSceneElement::moveClosureToScript(VoScriptClosure*& closure)

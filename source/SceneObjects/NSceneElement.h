@@ -182,8 +182,13 @@ public:
     virtual void muteSound() { soundTarget = 0; }
     virtual void update();
     virtual void updateSoundVolume();
+    // The hit-test pass: this element hovers its attached sound, which
+    // fades in towards full volume.
+    void claimHoverSound();
     virtual void updateWorldTransform();
-    virtual void syncSpine() {}
+    virtual void syncSpine();
+    // "abs_x" and "abs_y" from `world`.
+    void publishWorldPosition();
     virtual bool query() { return false; }
 
     // ---- other operations ----
@@ -202,6 +207,15 @@ public:
     // The "on_end_move" handlers of the tasks bound to this element run once,
     // as if its drag had ended in this tick (a save, a zoom zone opening).
     void runEndMoveHandlers();
+    // The skeleton's part (NSceneElementSpine.cpp): the scene update's
+    // hand-over of placement and colour with the 0.01 s step; the page
+    // pictures held while the skeleton can be drawn; its draw.
+    // From a ".spine" spec: the skeleton named after the element (without
+    // "_NN" when its index is not 0); kept and valid when it loads.
+    void createSkeleton();
+    void handOverToSkeleton();
+    void acquireSkeletonPages(bool acquire);
+    void drawSkeleton(float drawAlpha);
 
     // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
     // Is the screen point (game units, screen offset included) on the

@@ -117,6 +117,8 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
         drawCallback(scene);
     else if (content)
         drawPicture(drawAlpha);
+    else if (skeletonValid && skeleton)
+        drawSkeleton(drawAlpha);
 
     if (vspace.isNumber() && theEngine) {
         if (KTrueText* font = theEngine->getFont(fontIndex)) {

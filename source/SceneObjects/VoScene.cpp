@@ -260,6 +260,8 @@ void VoScene::init()
         {"#non_blocking", &VoScene::nonBlocking, true, 0},
         {"#background_music", &VoScene::backgroundMusic, false, 0},
         {"#background_music_random_seek", &VoScene::backgroundMusicRandomSeek, false, 0},
+        {"#e_music_factor", &VoScene::musicFactor, false, 0},
+        {"#voice_affect_music", &VoScene::voiceAffectsMusic, false, 0},
         {"#CAMERA_X", nullptr, true, 0},
         {"#CAMERA_Y", nullptr, true, 0},
         {"#CAMERA_SCALE", nullptr, true, 1.0f},
@@ -451,8 +453,10 @@ void VoScene::updatePlayheads()
                     e->playing = 0;
                 }
             }
-            // Skeletons and shaders advance with their own kinds.
-            // A clone's shader is its source's: one clock, advanced once.
+            // A clone's skeleton and shader are its source's: one clock,
+            // advanced once.
+            if (e->skeletonValid && e->skeleton && !e->borrowed)
+                e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);
         }

@@ -165,6 +165,8 @@ public:
     NPropertiesArray properties;
     NValue* backgroundMusic = nullptr;
     NValue* backgroundMusicRandomSeek = nullptr;
+    NValue* musicFactor = nullptr;       // "#e_music_factor"
+    NValue* voiceAffectsMusic = nullptr; // "#voice_affect_music"
 
     // Kind flags, set by the content when it creates the scene.
     uint8_t gameplay = 0, system = 0, zoomZone = 0, miniGame = 0, cutscene = 0, location = 0, inventory = 0,

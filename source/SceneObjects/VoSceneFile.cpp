@@ -32,6 +32,8 @@ constexpr int kMaxPoints = 100;
 constexpr int kMaxTrackKeys = 10000;
 constexpr int kMaxIncludeDepth = 16;
 constexpr float kColourScale = 0.003921569f;
+// Every record code the reader carries out.
+constexpr const char kRecordCodes[] = "OCcLKPImWHUVpTFtGqQuvXYZRSABErgbfsdwh";
 
 bool endsWith(const char* s, const char* tail)
 {
@@ -56,10 +58,20 @@ struct ReaderState {
     int pointIndex = 0;
 };
 
-// The files being read now, outermost first (cycle guard).
+// Includes one top-level read may make: a file that includes another
+// twice at each level would otherwise read 2^depth files.
+constexpr int kMaxIncludes = 256;
+
+// The files being read now, outermost first (cycle guard), by their folded
+// path; and the includes made so far by the whole read.
 struct IncludeChain {
     const char* names[kMaxIncludeDepth + 1];
     int depth = 0;
+    int includes = 0;
+    // Each fault is reported once per top-level read.
+    bool tooManyReported = false;
+    bool tooDeepReported = false;
+    bool cycleReported = false;
     bool has(const char* interned) const
     {
         for (int i = 0; i < depth; i++)
@@ -86,6 +98,32 @@ std::string joinRelativePath(const char* folder, const char* path)
     return joined;
 }
 
+// The path as a cycle key: "." and empty components dropped, "a/.."
+// folded away and letters lower-cased, so one file has one key however
+// an include spells it.
+std::string foldedPath(const char* path)
+{
+    std::string out;
+    const char* p = path;
+    while (*p) {
+        const char* end = std::strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
+            const size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+            if (!out.empty())
+                out += '/';
+            for (size_t i = 0; i < n; i++)
+                out += static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
+        }
+        p += n;
+        if (*p == '/')
+            p++;
+    }
+    return out;
+}
+
 void readTokens(const char* value, int count, float* out)
 {
     NTokenReader r;
@@ -105,6 +143,11 @@ void readIntTokens(const char* value, int count, int* out)
 int16_t clampShort(int v)
 {
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+int clampCount(int v, int most)
+{
+    return v < 0 ? 0 : v > most ? most : v;
 }
 
 int8_t clampByte(int v)
@@ -127,6 +170,16 @@ void VoScene::readSceneFile(const char* folderName, const char* fileBaseName)
 
 void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, int depth)
 {
+    // Every include counts, found or not, so a file of a thousand "L" lines
+    // costs a bounded read.
+    IncludeChain& chain = *activeChain;
+    if (depth > 0 && ++chain.includes > kMaxIncludes) {
+        if (!chain.tooManyReported)
+            theEngine->log("Scene file includes more than %d files; \"%s\" and the rest are skipped", kMaxIncludes,
+                           fileBaseName);
+        chain.tooManyReported = true;
+        return;
+    }
     std::string folderText = folderName ? folderName : "";
     std::string nameText = fileBaseName;
     if (nameText.find('/') != std::string::npos) {
@@ -148,19 +201,23 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         if (!file.read(path))
             return;
     }
-    const char* key = theEngine->intern(path);
-    IncludeChain& chain = *activeChain;
+    const char* key = theEngine->intern(foldedPath(path).c_str());
     if (chain.has(key)) {
-        theEngine->log("Scene file \"%s\" includes itself; the include is skipped", path);
+        if (!chain.cycleReported)
+            theEngine->log("Scene file \"%s\" includes itself; the include is skipped", path);
+        chain.cycleReported = true;
         return;
     }
     if (depth >= kMaxIncludeDepth) {
-        theEngine->log("Scene file \"%s\" is included too deeply; the include is skipped", path);
+        if (!chain.tooDeepReported)
+            theEngine->log("Scene file \"%s\" is included too deeply; the include is skipped", path);
+        chain.tooDeepReported = true;
         return;
     }
     chain.names[chain.depth++] = key;
 
     ReaderState st;
+    int lines = 0, records = 0;
     char value[kValueMax + 1];
     const char* p = file.data;
     const char* endOfFile = file.data + file.size;
@@ -174,6 +231,7 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         const char code = *p++;
         if (code == '\r' || code == '\n')
             continue;
+        lines++;
         while (p < endOfFile && *p == ' ')
             p++;
         int n = 0;
@@ -188,9 +246,15 @@ void VoScene::readSceneFileAt(const char* folderName, const char* fileBaseName, 
         if (p == lineStart)
             continue;  // a code without value is ignored
         // The last line counts even without a line end after it.
+        if (code && std::strchr(kRecordCodes, code))
+            records++;
         carryOutRecord(code, value, fileFolder, &st, depth);
     }
     chain.depth--;
+    // An empty file is an empty scene by intent; lines with no record in
+    // them are a broken file.
+    if (chain.depth == 0 && lines > 0 && records == 0)
+        theEngine->log("Scene file \"%s\" holds no record; the scene is empty", path);
 }
 
 void VoScene::carryOutRecord(char code, const char* value, const char* fileFolder, ReaderStateRef stateRef,
@@ -299,36 +363,41 @@ void VoScene::carryOutRecord(char code, const char* value, const char* fileFolde
         e->world.cy = parseFloat(value);
         return;
     case 'p': {
+        // Integer tokens go through the integer reader, which saturates: a
+        // float cast of a huge token would be undefined.
         float t[4] = {0, 0, 0, 0};
+        int flags[3] = {0, 0, 0};
         readTokens(value, 4, t);
+        readIntTokens(value, 3, flags);
         e->parallaxAmount = t[0];
-        e->parallaxXOn = static_cast<int>(t[1]);
-        e->parallaxYOn = static_cast<int>(t[2]);
+        e->parallaxXOn = flags[1];
+        e->parallaxYOn = flags[2];
         e->parallaxSmoothing = t[3];
         return;
     }
     case 'T': {
         float t[8] = {0, 0, 0, 0, 0, 0, 1, 0};
+        int counts[8] = {0, 0, 0, 0, 0, 0, 1, 0};
         readTokens(value, 8, t);
-        int columns = static_cast<int>(t[0]);
-        int rows = static_cast<int>(t[3]);
+        readIntTokens(value, 8, counts);
+        int columns = counts[0];
+        int rows = counts[3];
         if (columns > 10 || rows > 10) {
             char message[kValueMax + 96];
             std::snprintf(message, sizeof message,
                           "Cloth element \"%s\" has more than ten parts vertically or horizontally!", e->name);
             if (script)
                 script->reportError(message, nullptr, 0);
-            columns = columns > 10 ? 10 : columns;
-            rows = rows > 10 ? 10 : rows;
         }
-        e->clothColumns = columns;
+        // Negative counts are broken data; the cloth mesh trusts 0..10.
+        e->clothColumns = clampCount(columns, 10);
         e->clothColumnFrequency = t[1];
         e->clothColumnAmplitude = t[2];
-        e->clothRows = rows;
+        e->clothRows = clampCount(rows, 10);
         e->clothRowFrequency = t[4];
         e->clothRowAmplitude = t[5];
-        e->clothColourMode = static_cast<uint8_t>(static_cast<int>(t[6]));
-        e->clothShadeColour = static_cast<int>(t[7]);
+        e->clothColourMode = static_cast<uint8_t>(counts[6]);
+        e->clothShadeColour = counts[7];
         return;
     }
     case 'F': {
@@ -490,6 +559,8 @@ void VoScene::attachExtras(NSceneElement* e, const char* fileFolder)
     const size_t n = std::strlen(spec);
     if (n > 4 && endsWith(spec, ".ogv"))
         e->active.setNumber(1);
+    if (n > 7 && endsWith(spec, ".spine"))
+        e->createSkeleton();
     (void)fileFolder;
     if (n >= 9 && endsWith(spec, ".shader"))
         attachShader(e);

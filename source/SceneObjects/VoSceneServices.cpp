@@ -12,6 +12,7 @@ void (*VoSceneServices::bindElementScripts)(NSceneElement*) = nullptr;
 void (*VoSceneServices::preloadSounds)(VoScript*) = nullptr;
 void (*VoSceneServices::releaseSounds)(VoScript*) = nullptr;
 void (*VoSceneServices::callFunction)(VoScript*, const char*, NValue*) = nullptr;
+void (*VoSceneServices::callScriptFunction)(VoScriptFunction*, const NValue*) = nullptr;
 void (*VoSceneServices::addBusy)(VoContent*) = nullptr;
 bool (*VoSceneServices::isBusy)(VoContent*) = nullptr;
 NSceneElement* (*VoSceneServices::contentElement)(VoContent*, int) = nullptr;

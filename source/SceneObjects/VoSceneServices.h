@@ -10,6 +10,7 @@ class VoScene;
 class VoScript;
 struct NValue;
 class VoScriptClosure;
+class VoScriptFunction;
 
 struct VoSceneServices {
     // The content's per-tick input slots that drawing and hover read.
@@ -44,6 +45,8 @@ struct VoSceneServices {
     static void (*releaseSounds)(VoScript* script);
     // Calls a function of the script with one argument, when it is defined.
     static void (*callFunction)(VoScript* script, const char* name, NValue* argument);
+    // Calls a bound function with one argument (skeleton loops and events).
+    static void (*callScriptFunction)(VoScriptFunction* function, const NValue* argument);
 
     // ---- content ----
     // Adds one to the content's busy count for this tick.

@@ -8,6 +8,7 @@
 
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
@@ -35,6 +36,10 @@ void installSceneServices()
     VoSceneServices::callFunction = [](VoScript* script, const char* name, NValue* argument) {
         VoStringTable::VoStringTableEntry* e = script && theEngine ? theEngine->findString(name) : nullptr;
         VoScriptFunction* f = e ? script->functions.find(e->string) : nullptr;
+        if (f)
+            f->callWithArgument(argument);
+    };
+    VoSceneServices::callScriptFunction = [](VoScriptFunction* f, const NValue* argument) {
         if (f)
             f->callWithArgument(argument);
     };
@@ -92,7 +97,7 @@ void installSceneServices()
 VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* contentName)
     : folder(contentFolder), engine(owner)
 {
-    static const bool installed = (installSceneServices(), true);
+    static const bool installed = (installSceneServices(), installSoundServices(), true);
     (void)installed;
     name = contentName && owner ? owner->intern(contentName) : contentName;
     for (VoProfileVariables& table : profileTables)
@@ -115,6 +120,9 @@ VoContent::~VoContent()
     }
     delete renderTarget;
     renderTarget = nullptr;
+    releaseMusic();
+    if (engine && engine->resources)
+        engine->resources->stopAllSounds();
     if (systemScenesOpen)
         closeSystemScenes();
     for (KCursor*& c : cursors) {

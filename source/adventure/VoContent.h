@@ -19,6 +19,7 @@ class VoScene;
 class VoScript;
 class VoScriptFunction;
 class VoTexture;
+class VoSound;
 struct KCursor;
 
 // One parameter slot that names a "#&" variable, re-pointed when another
@@ -93,6 +94,13 @@ public:
     void updateInventoryScroll();
     void updatePointerLights();
     void updateSound();
+    // A scene entered: its "#background_music" becomes the next track when
+    // it differs (VoContentSound.cpp).
+    void checkMusicChange(VoScene* scene);
+    // Stops and releases the playing music (the content's end).
+    void releaseMusic();
+    // The sound hooks of scripts and the resource manager, once.
+    static void installSoundServices();
     // The top zoom zone (last upper, else last lower); null without one.
     VoScene* topZoomZone() const;
     // A blocking zoom zone whose open progress has reached 1.
@@ -312,6 +320,18 @@ public:
     // Common script files (constant paths) found missing while this content
     // loads its scenes' scripts.
     NArray<const char*> missingSharedScripts;
+
+    // Music: the playing track and its volume (0 to 1), the change waiting
+    // for the fade-out, and the factor "music" gives.
+    VoSound* music = nullptr;
+    float musicVolume = 0;
+    bool musicFollowsFade = false;
+    bool musicChangePending = false;
+    VoSound* nextMusic = nullptr;
+    bool musicRandomSeek = false;
+    float musicVolumeFactor = 1;
+    // The music factor of the last tick, shared by contents in turn.
+    static float globalMusicFactor;
 
     // Script storage.
     NProducer<NValue> values;

@@ -7,6 +7,7 @@
 
 #include "KCursor.h"
 #include "KGraphic.h"
+#include "KTextCodec.h"
 #include "KTrueText.h"
 #include "KWindow.h"
 #include "NSceneElement.h"
@@ -113,11 +114,28 @@ const char* tooltipKeyOf(const NSceneElement* e)
     return e->tooltipKey;
 }
 
+// The tooltip keeps its text in UTF-8 whatever the fonts' encoding: it is
+// compared and stored as bytes, which a 16-bit text would end at its first
+// zero byte.
 const char* localised(const char* key)
 {
     if (!key)
         return nullptr;
-    return VoSceneServices::localise ? VoSceneServices::localise(key) : key;
+    const char* text = theEngine ? theEngine->getLocalText(key, KTextCodec::kUtf8) : nullptr;
+    return text ? text : key;
+}
+
+// Copies UTF-8 text into a buffer, cut after the last whole character.
+void copyWhole(char* out, size_t size, const char* text)
+{
+    size_t n = std::strlen(text);
+    if (n >= size) {
+        n = size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            n--;
+    }
+    std::memcpy(out, text, n);
+    out[n] = 0;
 }
 }  // namespace
 
@@ -256,13 +274,16 @@ void VoContent::drawPointer()
 
     // The tooltip's state: a new text starts it again, none fades it out.
     if (text && *text) {
-        if (!tooltipShown || std::strcmp(text, tooltipText) != 0) {
+        // Compared as stored: a text longer than the buffer is the same
+        // tooltip next frame, not a new one that starts typing again.
+        char candidate[sizeof tooltipText];
+        copyWhole(candidate, sizeof candidate, text);
+        if (!tooltipShown || std::strcmp(candidate, tooltipText) != 0) {
             if (hoveredItem && hoverItemFunction && hoverItemFunction->body())
                 hoverItemFunction->call(true, nullptr);
             tooltipAge = 0;
             tooltipFade = 0;
-            std::strncpy(tooltipText, text, sizeof tooltipText - 1);
-            tooltipText[sizeof tooltipText - 1] = 0;
+            std::memcpy(tooltipText, candidate, sizeof tooltipText);
             tooltipShown = true;
         }
     } else if (tooltipShown) {
@@ -278,7 +299,7 @@ void VoContent::drawPointer()
     if (!font)
         return;
     const float scale = textScale > 0 ? textScale : 1;
-    const float tw = font->measure(tooltipText, 0) / scale;
+    const float tw = font->measure(tooltipText, 0, KTextCodec::kUtf8) / scale;
     const float fh = font->getHeight();
     const float W = static_cast<float>(screenWidth), H = static_cast<float>(screenHeight);
     const float x = std::min(pointer.x - ox + drawSettings.tooltipOffsetX, W - 2 * ox - tw - 16);
@@ -313,8 +334,9 @@ void VoContent::drawPointer()
     }
     engine->endBatch();
     // Typed out: max(length, 10) x age / 50 characters.
-    const int length = static_cast<int>(std::strlen(tooltipText));
+    const int length = KTrueText::countCharacters(tooltipText, KTextCodec::kUtf8);
     const int typed = std::max(length, 10) * tooltipAge / 50;
     const float fill[4] = {drawSettings.text[0], drawSettings.text[1], drawSettings.text[2], t};
-    engine->drawTextBox(font, tooltipText, -1, x, x + tw + 64, y, nullptr, fill, 0, 0, typed >= length ? -1 : typed);
+    engine->drawTextBox(font, tooltipText, KTextCodec::kUtf8, x, x + tw + 64, y, nullptr, fill, 0, 0,
+                        typed >= length ? -1 : typed);
 }

@@ -7,6 +7,7 @@
 #include "VoContent.h"
 
 #include "KInput.h"
+#include "KTextCodec.h"
 #include "NSceneElement.h"
 #include "NTextParse.h"
 #include "VoConfiguration.h"
@@ -44,13 +45,6 @@ NValue* rootCell(VoScript* root, const char* name)
 bool isOne(const NValue* cell)
 {
     return cell && cell->isNumber() && cell->number == 1;
-}
-
-// Whether the localisation table holds a text key. The table joins with
-// localisation; until then no key is there.
-bool hasLocalisedText(const char*)
-{
-    return false;
 }
 
 // Runs a script function when it has a body (or is native).
@@ -360,10 +354,11 @@ void VoContent::handleMissClick()
         if (heldItem) {
             const char* item = heldItem->name ? heldItem->name : "";
             char key[256];
+            // The clicked element's own message when the table has one.
             bool specific = false;
             if (slots.clickedElement && slots.clickedElement->name) {
                 std::snprintf(key, sizeof key, "%s_miss_%s", item, slots.clickedElement->name);
-                specific = hasLocalisedText(key);
+                specific = engine->getLocalText(key, KTextCodec::kUtf8) != nullptr;
             }
             if (!specific)
                 std::snprintf(key, sizeof key, "%s_miss", item);

@@ -178,6 +178,8 @@ void VoContent::loadSceneList()
         }
         last = createScene(folderPath, parentScene, slash + 1, 0);
     }
+    if (scenes.count <= 1)
+        engine->log("Scene list \"%s\" is missing or names no scene; the game has no scene to start", listPath);
     engine->resources->release(sceneList);
     sceneList = nullptr;
 }

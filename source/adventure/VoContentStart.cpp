@@ -221,12 +221,6 @@ void VoContent::bindScriptVariables()
     bindContentElements();
 }
 
-void VoContent::bindTextVariables()
-{
-    // The localisation table publishes "##txt_<key>" and "##<key>" here once
-    // it exists; a game without one has no text variables.
-}
-
 void VoContent::checkDuplicateNames()
 {
     const float n = scenes.count > 0 ? static_cast<float>(scenes.count) : 1.0f;

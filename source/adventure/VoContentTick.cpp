@@ -73,7 +73,8 @@ void VoContent::tick()
     updateSound();
     clicked = false;
     engine->rollInput();
-    // Finished one-shot sounds are dropped here once sounds play.
+    if (engine->resources)
+        engine->resources->releaseFinishedSounds();
 }
 
 // The transition's fade out, switch and fade in; it counts itself busy
@@ -251,20 +252,14 @@ void VoContent::updatePointerLights()
     }
 }
 
-void VoContent::updateSound()
-{
-    if (engine->shuttingDown)
-        return;
-    engine->applyDisplaySettings();
-    // Voice volumes, the music factor, the music change and its fades and
-    // the ducking under voices join here with sounds.
-}
-
 void VoContent::setCurrentScene(VoScene* scene)
 {
     if (!scene || scene == mainScene)
         return;
     VoScene* old = mainScene;
+    // Looping sounds belong to the scene being left.
+    if (old && engine->resources)
+        engine->resources->stopAllSounds();
     if (old) {
         old->onLeaving();
         old->onLeave();
@@ -274,9 +269,12 @@ void VoContent::setCurrentScene(VoScene* scene)
     mainScene = scene;
     if (mainSceneCell)
         mainSceneCell->setPointer(NVALUE_SCENE, scene);
+    if (rootSceneCell)
+        rootSceneCell->setPointer(NVALUE_SCENE, scene->parent ? scene->parent : scene);
     scene->openResources();
     scene->onEnter();
     scene->onEntered();
+    checkMusicChange(scene);
     singleTick = true;
 }
 
@@ -288,6 +286,9 @@ void VoContent::gotoScene(VoScene* scene)
         // "startup" may name the scene by its path in the scene list.
         if (!scene && std::strrchr(startup, '/'))
             scene = findScene(std::strrchr(startup, '/') + 1);
+        // The game runs on without a scene; a maker needs to know why.
+        if (!scene)
+            engine->log("game.cfg \"startup\" names no scene (\"%s\"); the game has no scene to start", startup);
     }
     setCurrentScene(scene);
 }

@@ -7,5 +7,7 @@
 
 class VoSceneHo : public VoScene {
 public:
-    explicit VoSceneHo(VoContent* owner) : VoScene(owner) {}
+    // The class is the kind: a top-level "ho_" scene is one too, and joins
+    // the hidden-object scripts.
+    explicit VoSceneHo(VoContent* owner) : VoScene(owner) { hiddenObject = 1; }
 };

@@ -224,7 +224,7 @@ void VoScene::hitTestPass(bool consumed)
         // The first element hit with a hover sound sounds, even under an
         // element that took the click.
         if (!soundTarget && e->sound) {
-            e->soundTarget = 1;
+            e->claimHoverSound();
             soundTarget = true;
         }
         if (!consumed)

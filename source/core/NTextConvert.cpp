@@ -5,6 +5,7 @@
 #include "KTextCodec.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -55,4 +56,16 @@ const char* convertTextPrefix(const char* text, int count, int encoding)
     if (encoding == KTextCodec::kUtf8 && count == kAllCodePoints)
         return text;
     return convertInto(prefixBuffer, text, count > 0 ? count : 0, encoding);
+}
+
+const char* convertTextForThread(const char* text, int encoding)
+{
+    if (!text)
+        return nullptr;
+    if (encoding == KTextCodec::kUtf8)
+        return text;
+    static thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer)
+        buffer.reset(new char[kBufferSize]);
+    return convertInto(buffer.get(), text, kAllCodePoints, encoding);
 }

@@ -3,6 +3,8 @@
 
 #include "VoEngine.h"
 
+#include "KSound.h"
+
 #include "KSystem.h"
 #include "KThread.h"
 #include "KTrueText.h"
@@ -19,6 +21,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 VoEngine* theEngine = nullptr;
@@ -96,6 +99,9 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    releaseLocalization();
+    // The next engine's first sound opens the device again.
+    KSound::shutDownAudio();
     if (game)
         game->releaseBuffers();
 }
@@ -104,7 +110,7 @@ void VoEngine::start()
 {
     if (!resources)
         return;
-    // The video manager, character sets and localisation join here.
+    // The video manager joins here.
     VoScriptCommandTable::setParameterCounts();
     KTrueText::setEncoding(textEncoding);
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");
@@ -118,7 +124,11 @@ void VoEngine::start()
             if (std::strcmp(lower, f.name) == 0)
                 game->atlasFormat = f.code;
     }
+    // The character sets come before the fonts, which report what they
+    // lack of them; the table after the HUD fonts, before any content.
+    loadCharacterSets();
     buildFonts();
+    loadLocalization();
     createBatch();
     texturesConfig = resources->getConfiguration("data/textures.cfg", true);
     systemScenesConfig = resources->getConfiguration("data/systemScenes.cfg", true);
@@ -228,10 +238,21 @@ void VoEngine::log(const char* format, ...)
     char message[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    logCallback(message, logUserData);
-    KSystem::log("%s", message);
+    // A longer line (a dumped text, say) is written whole, not cut.
+    std::string longer;
+    if (length >= static_cast<int>(sizeof(message))) {
+        longer.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(&longer[0], longer.size(), format, again);
+        longer.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    const char* text = longer.empty() ? message : longer.c_str();
+    logCallback(text, logUserData);
+    KSystem::log("%s", text);
 }
 
 void VoEngine::setLogCallback(LogCallback callback, void* user)

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "NArray.h"
+#include "NProducer.h"
 #include "VoStringTable.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VoGame;
 class VoContent;
@@ -188,6 +191,35 @@ public:
     NArray<int> fontRedirects;
     // ---- end of fonts and text drawing ----
 
+    // ---- localisation and character sets (VoEngineLocalization.cpp) ----
+    // One key and its text, both interned.
+    struct VoLocalizationEntry {
+        const char* key;
+        const char* value;
+    };
+    // "characters1", "characters2" ... of "data/texts/Localization.cfg" (the
+    // printable ASCII set when there is none) handed to the text renderer.
+    void loadCharacterSets();
+    // (Re)builds the table from "data/texts/Localization.xml", else the data
+    // folder's "Localization.xml"; missing or broken leaves it empty.
+    void loadLocalization();
+    // The table from a file's bytes (either form, encoding detected); false
+    // and an empty table when it does not parse.
+    bool parseLocalization(const void* bytes, size_t size);
+    // The first entry's text of a key in an encoding (1: the interned text
+    // itself; others: a buffer of the calling thread, valid until that
+    // thread's next conversion). Null for a null key, a never-interned key
+    // and a key without entry. Any thread once the table is loaded.
+    const char* getLocalText(const char* key, int encoding);
+    // The destructor's step: the element-text hook no longer reads this
+    // engine's table.
+    void releaseLocalization();
+    // The first entry of an interned key, or null; no text lookup.
+    VoLocalizationEntry* findLocalization(const char* internedKey) const;
+    NNamedArray<VoLocalizationEntry*> localisation;
+    NArray<const char*> characterSets;
+    // ---- end of localisation ----
+
     // ---- pictures: the quad batch and the atlases (VoEngineBatch.cpp) ----
     // The shared batch of 1,024 quads; clears the input state too.
     void createBatch();
@@ -224,6 +256,15 @@ public:
     long long tickCount = 0;
 
 private:
+    void indexLocalization();
+    // Entries by interned key, the first occurrence of each (open
+    // addressing; element texts look their key up every frame).
+    struct LocalizationSlot {
+        const char* key;
+        VoLocalizationEntry* entry;
+    };
+    std::vector<LocalizationSlot> localisationIndex;
+    NProducer<VoLocalizationEntry> localisationPool;
     VoStringTable stringTable;
     KCriticalSection* frameLock = nullptr;
 };

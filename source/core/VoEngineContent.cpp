@@ -9,6 +9,7 @@
 #include "KWindow.h"
 #include "VoContent.h"
 #include "VoGame.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoScript.h"
 
@@ -191,6 +192,10 @@ void VoEngine::applyDisplaySettings()
 {
     if (!game)
         return;
+    // Looping sounds follow the options and fades; the window steps below
+    // may return early.
+    if (resources)
+        resources->applySoundVolumes();
     const bool forced = game->ensureDisplayFits();
     KWindow* window = game->window;
     if (!window)
@@ -212,5 +217,4 @@ void VoEngine::applyDisplaySettings()
         game->options[OPTION_FULLSCREEN].setNumber(wanted ? 0.0f : 1.0f);
         fullscreenFailedFor = wanted;
     }
-    // Sound volumes are refreshed here once sounds exist.
 }

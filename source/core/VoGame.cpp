@@ -137,6 +137,7 @@ VoGame::VoGame()
 
 VoGame::~VoGame()
 {
+    delete splash;
     delete window;
     window = nullptr;
     releaseBuffers();
@@ -393,6 +394,10 @@ bool VoGame::shutdown()
         delete engine;
         engine = nullptr;
     }
+    // A game closed during the splash still holds it, and its picture
+    // needs the window's context to go.
+    delete splash;
+    splash = nullptr;
     NArchiveResourceLoader::instance()->closeAll();
     delete window;
     window = nullptr;
@@ -458,8 +463,13 @@ void VoGame::readOptions()
     NFileBuffer file;
     if (!file.read(optionsPath().c_str()))
         return;
+    readOptionsText(file.data, options);
+}
+
+void VoGame::readOptionsText(const char* text, NValue* options)
+{
     NLineReader lines;
-    lines.setText(file.data);
+    lines.setText(text);
     while (lines.readLine()) {
         char* eq = std::strchr(lines.line, '=');
         if (!eq)

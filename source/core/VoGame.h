@@ -61,6 +61,9 @@ public:
     void openBaseArchive();
     void remountArchives();
     void readOptions();
+    // Reads an options file's text into the OPTION_COUNT values of
+    // options (the fuzz target feeds it bytes). Any thread.
+    static void readOptionsText(const char* text, NValue* options);
     void saveOptions();
     std::string optionsPath() const;
 

@@ -9,6 +9,9 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoFont.h"
+#include "VoGame.h"
+#include "VoSound.h"
+#include "VoSpineAtlasResource.h"
 #include "VoStringTable.h"
 #include "VoTexture.h"
 
@@ -55,10 +58,13 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     std::memset(buckets, 0, sizeof(buckets));
     textures = new NProducer<VoTexture>();
     atlasTextures = new NProducer<VoAtlasTexture>();
+    sounds = new NProducer<VoSound>();
     configurations = new NProducer<VoConfiguration>();
     fonts = new NProducer<VoFont>();
+    spineResources = new NProducer<VoSpineAtlasResource>();
     loops.setGrowBy(10);
     playing.setGrowBy(10);
+    voiceSounds.setGrowBy(50);
     soundVolumes = getConfiguration("data/sounds/volumes.cfg", true);
     soundVolumes->setGrowBy(50);
 }
@@ -74,12 +80,17 @@ VoResourceManager::~VoResourceManager()
     firstCreated = lastCreated = nullptr;
     loops.count = 0;
     playing.count = 0;
-    // Reverse of the creation order of the pools (Spine resources, videos,
-    // sounds and particle systems join here).
+    voiceSounds.count = 0;
+    // Reverse of the creation order of the pools (videos and particle
+    // systems join here).
+    delete spineResources;
+    spineResources = nullptr;
     delete fonts;
     fonts = nullptr;
     delete configurations;
     configurations = nullptr;
+    delete sounds;
+    sounds = nullptr;
     delete atlasTextures;
     atlasTextures = nullptr;
     delete textures;
@@ -157,6 +168,29 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoSpineAtlasResource* VoResourceManager::getSpineResource(const char* name)
+{
+    if (!name || !spineResources)
+        return nullptr;
+    VoSpineAtlasResource* resource = nullptr;
+    bool created = false;
+    {
+        KCriticalSectionLock hold(tableLock());
+        resource = static_cast<VoSpineAtlasResource*>(findOfType(name, VoResource::kSpineAtlas));
+        if (!resource) {
+            resource = spineResources->produce();
+            resource->init(this, name, VoResource::kSpineAtlas);
+            insert(resource);
+            created = true;
+        }
+    }
+    // The creation reference is never given back: the resource loads once
+    // and stays, each skeleton on it holding one more.
+    if (created)
+        acquire(resource);
+    return resource;
 }
 
 bool VoResourceManager::waitForActiveWindow() const
@@ -241,4 +275,109 @@ void VoResourceManager::reloadTextures()
         for (VoResource* r = firstCreated; r; r = r->nextCreated)
             if (r->type == type && r->referenceCount > 0)
                 r->reload(this);
+}
+
+VoSound* VoResourceManager::getSound(const char* name, bool acquireIt)
+{
+    if (!name || !sounds)
+        return nullptr;
+    // A sound is decoded before any other thread may take it. The lock is
+    // recursive: the decoding of variants gets sounds of its own. It is
+    // taken outside the table lock and the file lock that decoding takes.
+    static KCriticalSection* decodeLock = new KCriticalSection();
+    VoSound* sound = nullptr;
+    {
+        KCriticalSectionLock decoding(*decodeLock);
+        sound = static_cast<VoSound*>(findOfType(name, VoResource::kSound));
+        if (!sound) {
+            {
+                KCriticalSectionLock hold(tableLock());
+                sound = sounds->produce();
+                sound->init(this, name, VoResource::kSound);
+                insert(sound);
+            }
+            sound->parseName(this);
+        }
+    }
+    if (acquireIt)
+        acquire(sound);
+    return sound;
+}
+
+void VoResourceManager::applySoundVolumes()
+{
+    if (!engine || !engine->current)
+        return;
+    for (VoSound* sound : loops)
+        if (sound->platformSound)
+            sound->setVolume(sound->requestedVolume, engine);
+}
+
+void VoResourceManager::stopAllSounds()
+{
+    for (VoSound* sound : loops)
+        sound->stop();
+    loops.count = 0;
+}
+
+void VoResourceManager::releaseFinishedSounds()
+{
+    if (!engine || !engine->game || !engine->game->gameInfo.runtimeSoundLoading)
+        return;
+    // The same index is examined again after a removal.
+    for (int i = 0; i < playing.count;) {
+        VoSound* s = playing[i];
+        if ((s->loop && !s->music) || s->isSounding() || !s->acquiredForPlaying) {
+            i++;
+            continue;
+        }
+        s->acquiredForPlaying = 0;
+        if (soundDropped)
+            soundDropped(s);
+        release(s);
+        playing.removeAt(i);
+    }
+    for (int i = 0; i < loops.count;) {
+        VoSound* s = loops[i];
+        if (s->isSounding() || !s->acquiredForPlaying) {
+            i++;
+            continue;
+        }
+        s->acquiredForPlaying = 0;
+        if (soundDropped)
+            soundDropped(s);
+        release(s);
+        loops.removeAt(i);
+    }
+}
+
+void (*VoResourceManager::soundDropped)(VoSound*) = nullptr;
+
+namespace {
+// The voice list grows on whichever thread links a script (the loader's
+// too) while the main thread walks it each tick.
+KCriticalSection& voicesLock()
+{
+    static KCriticalSection* lock = new KCriticalSection();
+    return *lock;
+}
+}  // namespace
+
+void VoResourceManager::addVoiceSound(VoSound* sound)
+{
+    KCriticalSectionLock hold(voicesLock());
+    voiceSounds.addUnique(sound);
+}
+
+bool VoResourceManager::applyVoiceVolumes()
+{
+    KCriticalSectionLock hold(voicesLock());
+    bool sounding = false;
+    for (VoSound* s : voiceSounds) {
+        if (!s->platformSound || s->referenceCount <= 0)
+            continue;
+        s->setVolume(s->requestedVolume, engine);
+        sounding = sounding || s->isSounding();
+    }
+    return sounding;
 }

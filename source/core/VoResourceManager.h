@@ -17,6 +17,7 @@ class VoTexture;
 class VoAtlasTexture;
 class VoFont;
 class VoSound;
+class VoSpineAtlasResource;
 
 class VoResourceManager {
 public:
@@ -41,8 +42,13 @@ public:
     VoAtlasTexture* getAtlasTexture(const char* name);
     // Not acquired; the path is the name.
     VoFont* getFont(const char* name);
-    // getParticleSystem, getSound, getVideo and getSpineResource join here
-    // with their classes.
+    // The skeleton resource of a base path; a new one is acquired (and so
+    // loaded) at once, an existing one is returned without a new reference.
+    VoSpineAtlasResource* getSpineResource(const char* name);
+    // A sound by name (flags and variants decoded at creation), acquired
+    // when asked.
+    VoSound* getSound(const char* name, bool acquire);
+    // getParticleSystem and getVideo join here with their classes.
 
     // Count plus one; the first user loads it, and a second user on another
     // thread waits for that load to finish. Null is ignored.
@@ -79,15 +85,35 @@ public:
     NProducer<VoTexture>* textures = nullptr;
     NProducer<VoAtlasTexture>* atlasTextures = nullptr;
     void* particleSystemsSlot = nullptr;  // VoParticleSystem pool
-    void* soundsSlot = nullptr;           // VoSound pool
+    NProducer<VoSound>* sounds = nullptr;
     void* videosSlot = nullptr;           // VoVideo pool
     NProducer<VoConfiguration>* configurations = nullptr;
     NProducer<VoFont>* fonts = nullptr;
-    void* spineResourcesSlot = nullptr;   // VoSpineAtlasResource pool
+    NProducer<VoSpineAtlasResource>* spineResources = nullptr;
 
     VoConfiguration* soundVolumes = nullptr;
     NArray<VoSound*> loops;    // looping sounds started by script
     NArray<VoSound*> playing;  // one-shot sounds that were played
+
+    // Every looping sound of the loops list follows its requested volume
+    // again (options and fades), once per tick.
+    void applySoundVolumes();
+    // Stops every sound of the loops list and empties it.
+    void stopAllSounds();
+    // With runtime sound loading, drops the finished sounds that were
+    // acquired only to be played; last in the tick.
+    void releaseFinishedSounds();
+    // Set by the content: a sound released by releaseFinishedSounds leaves
+    // the held list of the script that listed it.
+    static void (*soundDropped)(VoSound* sound);
+
+    // Every sound whose name made it a voice, in creation order (the
+    // per-tick voice step walks this, never the resource table).
+    void addVoiceSound(VoSound* sound);
+    // Each loaded voice gets its requested volume again; true when one of
+    // them is sounding.
+    bool applyVoiceVolumes();
+    NArray<VoSound*> voiceSounds;
 
 private:
     // Shared by the get-or-create operations: the lookup and, when absent,

@@ -128,6 +128,9 @@ public:
 
     // A new value (none) from the scene's value pool.
     NValue* newValue();
+    // Arrays: the content's pool (it outlives every script of the content and
+    // is used by one thread at a time), this script's own without a content.
+    NProducer<NValueArray>& arrays();
     // The script of the content's root scene ("game"); this one without.
     VoScript* rootScript();
 
@@ -204,9 +207,6 @@ private:
     NValue* resolveProperty(NValueProperty* property, bool forWrite);
     NValue* resolveSceneObject(NValueSceneObject* object, bool forWrite);
 
-    // Arrays: the content's pool (it outlives every script of the content and
-    // is used by one thread at a time), this script's own without a content.
-    NProducer<NValueArray>& arrays();
     // Values when the script has no scene.
     NProducer<NValue> ownValues;
 };

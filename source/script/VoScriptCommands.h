@@ -7,6 +7,7 @@
 
 struct NValue;
 struct VoScriptBlock;
+class VoSound;
 
 // Control flow and arithmetic.
 void commandIf(VoScript* script, VoScriptCommand* statement);
@@ -17,6 +18,19 @@ void commandSet(VoScript* script, VoScriptCommand* statement);
 void commandAdd(VoScript* script, VoScriptCommand* statement);
 void commandCall(VoScript* script, VoScriptCommand* statement);
 void commandPrint(VoScript* script, VoScriptCommand* statement);
+
+// Sounds and music.
+void commandSound(VoScript* script, VoScriptCommand* statement);
+void commandHoverSound(VoScript* script, VoScriptCommand* statement);
+void commandMusic(VoScript* script, VoScriptCommand* statement);
+void commandPauseAllVoice(VoScript* script, VoScriptCommand* statement);
+void commandPauseSounds(VoScript* script, VoScriptCommand* statement);
+void commandAmbientalSounds(VoScript* script, VoScriptCommand* statement);
+// The sound a value holds, or null for any other value.
+VoSound* asSound(const NValue* v);
+// A random index below count from the script random source; with two or
+// more it is never last. -1 for no variants.
+int pickVariantIndex(int count, int last);
 
 // Blocks and loops; each loop stops after a fixed number of rounds of one
 // run with a report, and the loops around it with it.
@@ -77,6 +91,15 @@ void commandSetTooltip(VoScript* script, VoScriptCommand* statement);
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
+
+// Texts: the localised text of a key.
+void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
+
+// Script objects and their XML stores.
+void commandDump(VoScript* script, VoScriptCommand* statement);
+void commandObjToStore(VoScript* script, VoScriptCommand* statement);
+void commandStoreToObj(VoScript* script, VoScriptCommand* statement);
+void commandResetObj(VoScript* script, VoScriptCommand* statement);
 
 // Shared by the conditions: compares two values by an operator text.
 bool compareValues(const NValue* left, const NValue* right, const char* op);

@@ -7,6 +7,7 @@
 
 #include "VoScriptCommands.h"
 
+#include "KTextCodec.h"
 #include "NSceneElement.h"
 #include "NTextParse.h"
 #include "VoContent.h"
@@ -261,13 +262,6 @@ void runEvent(VoScript* script, VoScriptCommand* statement, const EventRow& row)
 
 // The text key of the dummy-use message: "%s_dummy_use_%s" of the location
 // and the task when the localisation has it, else "msg_dummy_use".
-bool hasLocalisedKey(const char*)
-{
-    // The localisation table joins with the text layer; until then no key
-    // is there.
-    return false;
-}
-
 void genericDummyUse(VoScript* script, VoScriptTask* task)
 {
     VoScriptFunction* f = definedFunction(script->rootScript(), "on_generic_dummy_use");
@@ -279,7 +273,8 @@ void genericDummyUse(VoScript* script, VoScriptTask* task)
     std::snprintf(key, sizeof key, "%s_dummy_use_%s", place && place->name ? place->name : "",
                   task->name ? task->name : "");
     NValue argument{};
-    argument.setString(theEngine->intern(hasLocalisedKey(key) ? key : "msg_dummy_use"));
+    const bool own = theEngine->getLocalText(key, KTextCodec::kUtf8) != nullptr;
+    argument.setString(theEngine->intern(own ? key : "msg_dummy_use"));
     f->callWithArgument(&argument);
 }
 

@@ -29,6 +29,8 @@ struct VoScriptParameter {
 };
 
 // One statement: its command-table row and one slot per signature letter.
+class VoSound;
+
 struct VoScriptCommand {
     const VoScriptCommandInfo* row;
     VoScriptParameter* parameters;
@@ -47,6 +49,10 @@ struct VoScriptCommand {
     VoScriptClosure* makeClosure(VoScript* script, int slot, bool fx);
     // The slot's value, or null past the statement's slots.
     NValue* param(int slot);
+    // The sound a sound slot plays: one of its variants at random (never
+    // the last one chosen, when there are two or more), the sound itself
+    // without variants, null for anything else.
+    VoSound* pickSoundVariant(VoScript* script, int slot);
     // The signature letter of a slot (0 past the end).
     char letter(int slot) const;
     int parameterCount() const;

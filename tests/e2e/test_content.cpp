@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct Content : ::testing::Test {
@@ -24,6 +26,8 @@ struct Content : ::testing::Test {
                   "data/main/data/scenes/street/hobby/hobby=\n"
                   "data/main/data/scenes/street/ho_attic/ho_attic=\n"
                   "data/main/data/cutscenes/intro/intro=\n"
+                  "data/main/data/scenes/ho_kitchen/ho_kitchen=\n"
+                  "data/main/data/scenes/hog/hog=\n"
                   "nodash=\n");
     }
 
@@ -47,6 +51,27 @@ TEST_F(Content, RootVariablesAfterTheFirstTick)
     EXPECT_TRUE(r.has("scene street")) << r.text();
 }
 
+TEST_F(Content, TheStartSceneSetsTheMainAndTheRootScene)
+{
+    struct Case {
+        const char* startup;
+        const char* main;
+        const char* root;  // the main scene's parent, else itself
+    };
+    const Case cases[] = {
+        {"street", "c'street", "c'street"},
+        {"street_box", "c'street_box", "c'street"},
+        {"intro", "c'intro", "c'intro"},
+    };
+    for (const Case& c : cases) {
+        writeFile(data + "/data/game.cfg", std::string("startup=") + c.startup + "\n");
+        HarnessResult r = run("get ##main_scene\nget ##root_scene\n");
+        ASSERT_EQ(r.exitCode, 0) << r.text();
+        EXPECT_TRUE(r.has(std::string("value ##main_scene = scene ") + c.main)) << r.text();
+        EXPECT_TRUE(r.has(std::string("value ##root_scene = scene ") + c.root)) << r.text();
+    }
+}
+
 TEST_F(Content, SceneListGivesKindsAndNames)
 {
     struct Case {
@@ -60,6 +85,9 @@ TEST_F(Content, SceneListGivesKindsAndNames)
         {"street_zz_door", "is_zoom_zone", 1}, {"street_box", "is_zoom_zone", 0},
         {"street_ho_attic", "is_ho", 1},  {"street_hobby", "is_ho", 0},
         {"intro", "is_cutscene", 1},      {"intro", "is_gameplay", 1},
+        // A top-level scene is hidden-object by its class alone.
+        {"ho_kitchen", "is_ho", 1},       {"ho_kitchen", "is_zoom_zone", 0},
+        {"hog", "is_ho", 0},              {"hog", "is_gameplay", 1},
     };
     std::string scenario;
     for (const Case& c : cases)
@@ -93,6 +121,39 @@ TEST_F(Content, KeysWithoutSlashGiveOnlyTheRoot)
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("value ##content_name = string main")) << r.text();
     EXPECT_TRUE(r.has("scene none")) << r.text();
+    // The game runs on without a scene, and says why.
+    EXPECT_EQ(r.all("log: Scene list \"data/main/scenes.cfg\" is missing or names no scene").size(), 1u)
+        << r.text();
+    EXPECT_EQ(r.all("log: game.cfg \"startup\" names no scene (\"nowhere\")").size(), 1u) << r.text();
+}
+
+TEST_F(Content, AStartupNamingNoSceneOrAMissingListIsReportedOnce)
+{
+    struct Case {
+        const char* list;  // null: no scene list at all
+        const char* startup;
+        int listLines, startupLines;
+    };
+    const Case cases[] = {
+        {nullptr, "street", 1, 1},
+        {"data/main/data/scenes/street/street=\n", "stret", 0, 1},
+        {"data/main/data/scenes/street/street=\n", "", 0, 1},
+        {"data/main/data/scenes/street/street=\n", "street", 0, 0},
+        {"data/main/data/scenes/street/street=\n", "data/scenes/street/street", 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.list)
+            writeFile(data + "/data/main/scenes.cfg", c.list);
+        else
+            std::remove((data + "/data/main/scenes.cfg").c_str());
+        writeFile(data + "/data/game.cfg", std::string("startup=") + c.startup + "\n");
+        HarnessResult r = run("scene\n");
+        ASSERT_EQ(r.exitCode, 0) << r.text();
+        EXPECT_EQ(r.all("log: Scene list").size(), size_t(c.listLines)) << c.startup << "\n" << r.text();
+        EXPECT_EQ(r.all("log: game.cfg \"startup\" names no scene").size(), size_t(c.startupLines))
+            << c.startup << "\n" << r.text();
+        EXPECT_EQ(r.has("scene street"), c.startupLines == 0) << c.startup << "\n" << r.text();
+    }
 }
 
 TEST_F(Content, RootFunctionsRunAtStartupResumeAndCleanup)
@@ -145,6 +206,67 @@ TEST_F(Content, AFailingFullscreenSwitchRevertsTheOptionAndIsNotRetried)
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_EQ(r.all("plog: System: cannot switch to fullscreen").size(), 1u) << r.text();
     EXPECT_NE(readFile(state + "/options.cfg").find("fullscreen=0\n"), std::string::npos);
+}
+
+TEST_F(Content, GetResolvesASceneNamedReferenceInThatScenesScript)
+{
+    writeFile(data + "/data/main/common/hud/hud.script", "init {\n set #h 7\n}\n");
+    writeFile(data + "/data/main/data/scenes/street/street.script", "init {\n set #a 5\n}\n");
+    struct Case {
+        const char* ref;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"hud:#h", "number 7"},     // another scene's script, while street is active
+        {"#h", "none ?"},           // not street's
+        {"street:#a", "number 5"},
+        {"#street:a", "number 5"},  // the script's own forms are unchanged
+        {"street::#a", "number 5"},
+        {"nowhere:#a", "none ?"},
+    };
+    std::string scenario;
+    for (const Case& c : cases)
+        scenario += std::string("get ") + c.ref + "\n";
+    HarnessResult r = run(scenario);
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    for (const Case& c : cases) {
+        const std::string line = std::string("value ") + c.ref + " = " + c.answer;
+        EXPECT_TRUE(r.has(line)) << line << "\n" << r.text();
+    }
+    EXPECT_EQ(r.all("error: ").size(), 1u) << r.text();
+    EXPECT_TRUE(r.has("error: no scene nowhere")) << r.text();
+    EXPECT_TRUE(r.find("log: Error: Variable reference").empty()) << r.text();
+}
+
+TEST_F(Content, AbsolutePositionIncludesTheParallaxOffset)
+{
+    // With the pointer at (48, 36) of the 64 x 48 game the scene's parallax
+    // is (0.5, 0.5); smoothing 1 takes it at once.
+    writeFile(data + "/data/main/data/scenes/street/street.scene",
+              "O pa\nX 1\nK 32\nY 1\nK 24\nR 1\nK 1\nS 1\nK 1\np 10 1 0 1\n"
+              "O kid\nP pa\nX 1\nK 4\nY 1\nK 0\n"
+              "O both\nX 1\nK 32\nY 1\nK 24\np 10 1 1 1\n"
+              "O xoff\nX 1\nK 32\np 10 0 0 1\n"
+              "O tiny\nX 1\nK 32\np 0.1 1 1 1\n");
+    struct Case {
+        const char* ref;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"$pa.abs_x", "number 27"},   {"$pa.abs_y", "number 24"},   {"$pa.x", "number 32"},
+        {"$kid.abs_x", "number 31"},  {"$kid.abs_y", "number 24"},  // from the parent's drawn place
+        {"$both.abs_x", "number 27"}, {"$both.abs_y", "number 19"}, {"$xoff.abs_x", "number 32"},
+        {"$tiny.abs_x", "number 32"},  // an offset of 0.05 is below the threshold
+    };
+    std::string scenario = "move 48 36\ntick 2\n";
+    for (const Case& c : cases)
+        scenario += std::string("get ") + c.ref + "\n";
+    HarnessResult r = run(scenario);
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    for (const Case& c : cases) {
+        const std::string line = std::string("value ") + c.ref + " = " + c.answer;
+        EXPECT_TRUE(r.has(line)) << line << "\n" << r.text();
+    }
 }
 
 TEST_F(Content, TheSeedReplaysTheScriptsRandomNumbers)

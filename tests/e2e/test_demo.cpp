@@ -64,6 +64,25 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     const uint32_t halo = pixel(hall, 250, 230);
     EXPECT_GT(red(halo), 95);
     EXPECT_GT(red(halo) - blue(halo), 35);
+    // The keeper's cat, a skeleton, asleep on the chair's red seat.
+    const uint32_t fur = pixel(hall, 860, 608);
+    EXPECT_GT(red(fur), 170);
+    EXPECT_GT(green(fur), 110);
+    EXPECT_LT(blue(fur), 100);
+}
+
+// The hall's theme and wind play once the player is in; the keeper hums a
+// little later.
+TEST(Demo, TheHallHasItsMusicWindAndTheKeepersHum)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-state");
+    HarnessResult r = runHarness(demo, state, "run 1200\nsounds\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("sound data/music/hall_theme.ogg volume 0.75 loop 1")) << r.text();
+    EXPECT_TRUE(r.has("sound data/sounds/wind.ogg volume 0.45 loop 1")) << r.text();
+    EXPECT_FALSE(r.find("sound data/voice/keeper_01.ogg volume 0.75 loop 0").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
 }
 
 // The hall's wall clock: the pendulum swings either side of 0 degrees on its

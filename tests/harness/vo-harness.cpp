@@ -6,6 +6,7 @@
 #include "KHarness.h"
 #include "KImage.h"
 #include "KInput.h"
+#include "KSound.h"
 #include "KSystem.h"
 #include "KWindow.h"
 #include "NValue.h"
@@ -15,6 +16,8 @@
 #include "VoScript.h"
 #include "VoEngineInput.h"
 #include "VoGame.h"
+#include "VoResourceManager.h"
+#include "VoSound.h"
 
 #include <climits>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -111,12 +115,25 @@ std::string describe(const std::string& ref)
                                          "array",    "none",   "none",   "none",   "none",    "object", "number"};
     VoContent* c = content();
     VoScene* scene = c ? (c->activeScene ? c->activeScene : c->rootScene) : nullptr;
+    std::string rest = ref;
+    // "SCENE:REF": the scene's full name, then a reference read in its
+    // script. Words that start with a prefix, "x'" forms and "::" objects
+    // are the script's own and pass unchanged.
+    const size_t colon = ref.find(':');
+    const bool named = colon != std::string::npos && colon > 0 && ref.compare(colon, 2, "::") != 0 &&
+                       std::strchr("#$%", ref[0]) == nullptr && ref.find('\'') == std::string::npos;
+    if (named && c) {
+        scene = c->findScene(ref.substr(0, colon).c_str());
+        rest = ref.substr(colon + 1);
+        if (!scene)
+            say("error: no scene %s\n", ref.substr(0, colon));
+    }
     if (!scene || !scene->script)
         return "none ?";
     // The word's value stays with the script: a "#&" reference keeps the
     // slot it was parsed into.
     NValue* word = scene->script->newValue();
-    scene->script->parseReference('v', ref.c_str(), word);
+    scene->script->parseReference('v', rest.c_str(), word);
     NValue* v = scene->script->resolve(word, false);
     // A variable reference shows the value it refers to.
     for (int depth = 0; v && v->kind == NVALUE_VARIABLE && depth < 8; depth++) {
@@ -260,6 +277,40 @@ const Command commands[] = {
     {"scene", [](const Args&) -> long long {
          VoContent* c = content();
          say("scene %s\n", c && c->activeScene && c->activeScene->name ? c->activeScene->name : "none");
+         return 0;
+     }},
+    // goto-scene NAME: the content enters that scene at once (the switch
+    // without a transition).
+    {"goto-scene", [](const Args& a) -> long long {
+         VoContent* c = content();
+         VoScene* target = c && a.size() > 1 ? c->findScene(c->engine->intern(a[1].c_str())) : nullptr;
+         if (!target) {
+             say("error: no scene %s\n", a.size() > 1 ? a[1] : "");
+             return 0;
+         }
+         c->gotoScene(target);
+         return 0;
+     }},
+    // sounds: every sound sounding now (not halted, finished or paused),
+    // sorted by path, then "sounds end".
+    {"sounds", [](const Args&) -> long long {
+         VoEngine* e = theGame ? theGame->engine : nullptr;
+         std::vector<std::string> rows;
+         for (VoResource* r = e && e->resources ? e->resources->firstCreated : nullptr; r; r = r->nextCreated) {
+             if (r->type != VoResource::kSound)
+                 continue;
+             KSound* k = static_cast<VoSound*>(r)->platformSound;
+             if (!k || !k->isSounding() || k->isPaused() || KSound::isSuspended())
+                 continue;
+             char row[600];
+             std::snprintf(row, sizeof row, "sound %s volume %.2f loop %d", r->path ? r->path : "",
+                           std::clamp(k->volume, 0, 100) / 100.0, k->isLooping() ? 1 : 0);
+             rows.push_back(row);
+         }
+         std::sort(rows.begin(), rows.end());
+         for (const std::string& row : rows)
+             say("%s\n", row);
+         say("%s\n", std::string("sounds end"));
          return 0;
      }},
     {"engine", [](const Args&) -> long long {

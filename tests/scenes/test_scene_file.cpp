@@ -9,6 +9,8 @@
 #include "VoSceneImage.h"
 #include "VoTexture.h"
 
+#include <chrono>
+
 using namespace vo_scene_test;
 
 namespace {
@@ -105,6 +107,36 @@ TEST_F(SceneFileTest, ClothGridsAboveTenAreReportedAndClamped)
     EXPECT_TRUE(content->errorFlag);
 }
 
+TEST_F(SceneFileTest, HugeAndNegativeIntegerTokensSaturate)
+{
+    const std::string huge = "99999999999999999999999";
+    struct Case {
+        std::string record;
+        int columns, rows, colourMode, shade, xOn, yOn;
+        int reports;
+    };
+    const Case cases[] = {
+        {"T " + huge + " 1 1 1 1 1 1 1", 10, 1, 1, 1, 0, 0, 1},
+        {"T 1 1 1 1 1 1 " + huge + " " + huge, 1, 1, 255, 2147483647, 0, 0, 0},
+        {"T -5 0 0 -3", 0, 0, 1, 0, 0, 0, 0},
+        {"T -" + huge + " 0 0 " + huge, 0, 10, 1, 0, 0, 0, 1},
+        {"p 0 " + huge + " -" + huge, 0, 0, 1, 0, 2147483647, -2147483647 - 1, 0},
+        {"p 2.5 1.9 -0.5 1", 0, 0, 1, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t before = messages.size();
+        VoScene* s = read("O a\n" + c.record + "\n");
+        NSceneElement* a = element(s, "a");
+        EXPECT_EQ(a->clothColumns, c.columns) << c.record;
+        EXPECT_EQ(a->clothRows, c.rows) << c.record;
+        EXPECT_EQ(a->clothColourMode, c.colourMode) << c.record;
+        EXPECT_EQ(a->clothShadeColour, c.shade) << c.record;
+        EXPECT_EQ(a->parallaxXOn, c.xOn) << c.record;
+        EXPECT_EQ(a->parallaxYOn, c.yOn) << c.record;
+        EXPECT_EQ(messages.size() - before, size_t(c.reports)) << c.record;
+    }
+}
+
 TEST_F(SceneFileTest, IncludesFindTheirFilesAndRefuseCycles)
 {
     writeFile("data/common/part.scene", "O from_parent_folder\n");
@@ -127,6 +159,74 @@ TEST_F(SceneFileTest, IncludesFindTheirFilesAndRefuseCycles)
     none->load();
     EXPECT_EQ(none->mainGroup.members.count, 0);
     EXPECT_EQ(messages.size(), before);
+}
+
+TEST_F(SceneFileTest, AFileNeverIncludesItselfByAnySpelling)
+{
+    std::filesystem::create_directories(dir / "data/s/sub");
+    const char* const spellings[] = {"./loop", "../s/loop", "sub/../loop", "./././loop", "LOOP", "./Loop.scene"};
+    for (const char* spelling : spellings) {
+        const std::string line = std::string("L ") + spelling + "\n";
+        writeFile("data/s/loop.scene", "O looped\n" + line + line);
+        const size_t before = messages.size();
+        const auto start = std::chrono::steady_clock::now();
+        VoScene* s = read("L loop\n");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int looped = 0;
+        for (NSceneElement* e : s->mainGroup.members)
+            looped += e->name == engine->intern("looped");
+        EXPECT_EQ(looped, 1) << spelling;
+        EXPECT_LE(messages.size() - before, 1u) << spelling << ": reported once";
+        EXPECT_LT(seconds, 1.0) << spelling;
+    }
+}
+
+TEST_F(SceneFileTest, IncludesDoublingAtEachLevelAreCappedAndReportedOnce)
+{
+    // Each file includes the next one twice: 2^15 reads without a cap,
+    // all within the depth limit.
+    for (int i = 0; i < 14; i++) {
+        const std::string next = "L tree" + std::to_string(i + 1) + "\n";
+        writeFile("data/s/tree" + std::to_string(i) + ".scene", "O leaf\n" + next + next);
+    }
+    writeFile("data/s/tree14.scene", "O leaf\n");
+    const size_t before = messages.size();
+    const auto start = std::chrono::steady_clock::now();
+    VoScene* s = read("L tree0\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_LE(s->mainGroup.members.count, 300);
+    EXPECT_GT(s->mainGroup.members.count, 100) << "the includes under the cap are read";
+    EXPECT_EQ(logged("more than 256"), 1);
+    EXPECT_EQ(messages.size() - before, 1u);
+    // The next top-level read starts a fresh count.
+    VoScene* again = read("L tree13\n");
+    EXPECT_EQ(again->mainGroup.members.count, 3);
+}
+
+TEST_F(SceneFileTest, AFileWithLinesButNoRecordIsReported)
+{
+    writeFile("data/s/part_a.scene", "O from_include\n");
+    writeFile("data/s/part_b.scene", "#junk\n");
+    struct Case {
+        std::string text;
+        int reports;
+    };
+    const Case cases[] = {
+        {"", 0},                     // empty by intent
+        {"\n\r\n   \n", 0},          // blank lines only
+        {"O a\n", 0},
+        {"L part_a\n", 0},          // the include is a record
+        {"L part_b\n", 0},          // an include's own fault is not the scene's
+        {"#junk\n; not a record\n", 1},
+        {std::string("\x01\x02\x03\n\x7f\n", 6), 1},
+        {"W\n", 1},                 // a code without value is not carried out
+    };
+    for (const Case& c : cases) {
+        const size_t before = logged("holds no record");
+        read(c.text);
+        EXPECT_EQ(logged("holds no record") - before, size_t(c.reports)) << "\"" << c.text << "\"";
+    }
 }
 
 TEST_F(SceneFileTest, GroupsTextAndStyle)
