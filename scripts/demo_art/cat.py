@@ -1,7 +1,8 @@
 """The keeper's cat: a small skeleton of our own (page picture, atlas and
 skeleton file) curled up asleep, with a breathing idle loop, a tail that is
-a weighted mesh, and the skins "asleep" and "awake"; and the chair it
-sleeps on in the hall."""
+a weighted mesh, the skins "asleep" and "awake", a blanket over its back,
+a "collar" slot a bell can ride on, and a "stretch" on waking whose "paw"
+event is where it purrs; and the chair it sleeps on in the hall."""
 import json
 import math
 import os
@@ -10,6 +11,8 @@ FUR = (196, 132, 72)
 DARK = (120, 74, 40)
 PINK = (230, 150, 150)
 EYE = (40, 160, 60)
+WOOL = (60, 90, 150)
+CHECK = (200, 190, 120)
 
 
 def ellipse(c, cx, cy, rx, ry, colour, a=1.0):
@@ -45,6 +48,10 @@ def page(Canvas, path):
     head(c, 96, True)
     c.rect(0, 36, 64, 44, FUR)                # tail strip
     c.rect(56, 36, 64, 44, DARK)
+    c.rect(66, 36, 106, 62, WOOL)             # blanket, checked
+    for i in range(4):
+        c.rect(70 + i * 10, 36, 72 + i * 10, 62, CHECK, 0.7)
+        c.rect(66, 40 + i * 6, 106, 41 + i * 6, CHECK, 0.7)
     c.png(path)
 
 
@@ -82,6 +89,13 @@ tail
   orig: 64, 12
   offset: 0, 0
   index: -1
+blanket
+  rotate: false
+  xy: 66, 36
+  size: 40, 26
+  orig: 40, 26
+  offset: 0, 0
+  index: -1
 """
 
 
@@ -110,13 +124,19 @@ def skeleton():
         "slots": [
             {"name": "tail", "bone": "tail", "attachment": "tail"},
             {"name": "body", "bone": "body", "attachment": "body"},
+            {"name": "blanket", "bone": "body", "attachment": "blanket"},
             {"name": "head", "bone": "head", "attachment": "head"},
+            # Empty: a bell element rides here.
+            {"name": "collar", "bone": "chest"},
         ],
+        "events": {"paw": {}},
         "skins": [
             {"name": "asleep", "attachments": {"head": {"head": {"path": "head_asleep", "width": 32, "height": 32}}}},
             {"name": "awake", "attachments": {"head": {"head": {"path": "head_awake", "width": 32, "height": 32}}}},
             {"name": "default", "attachments": {
                 "body": {"body": {"width": 64, "height": 32}},
+                # Over the back half, clear of the middle of the fur.
+                "blanket": {"blanket": {"x": -24, "y": 2, "width": 40, "height": 26}},
                 "tail": {"tail": {"type": "weightedmesh", "path": "tail", "uvs": uvs, "vertices": vertices,
                                   "triangles": [0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4]}},
             }},
@@ -129,6 +149,18 @@ def skeleton():
                 "head": {"rotate": [{"time": 0, "angle": 0}, {"time": 1.2, "angle": -3}, {"time": 2.4, "angle": 0}]},
                 "tip": {"rotate": [{"time": 0, "angle": 0}, {"time": 1.6, "angle": 12}, {"time": 2.4, "angle": 0}]},
             }},
+            # Once, on waking: a long stretch and a paw put out half-way.
+            "stretch": {
+                "bones": {
+                    "body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.6, "x": 1.18, "y": 0.94},
+                                       {"time": 1.6, "x": 1, "y": 1}]},
+                    "head": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.6, "angle": 14},
+                                        {"time": 1.6, "angle": 0}]},
+                    "tip": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.6, "angle": 30},
+                                       {"time": 1.6, "angle": 0}]},
+                },
+                "events": [{"time": 0.6, "name": "paw"}],
+            },
         },
     }
 

@@ -108,6 +108,7 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 {
     selfValue.setPointer(NVALUE_ELEMENT, this);
     borrowed = 1;
+    skeletonOwned = 0;
     endClosure = nullptr;
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
@@ -137,8 +138,8 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
 NSceneElement::~NSceneElement()
 {
     events.deleteAll();
-    if (!borrowed)
-        delete skeleton;
+    if (ownsSkeleton())
+        SpineAnimation::dispose(skeleton);
     skeleton = nullptr;
 }
 
@@ -226,6 +227,9 @@ void NSceneElement::cleanup()
     freeHitMask();
     if (borrowed) {
         textInput = nullptr;
+        if (skeletonOwned)
+            SpineAnimation::dispose(skeleton);
+        skeletonOwned = 0;
         skeleton = nullptr;
         shader = nullptr;
         return;

@@ -158,6 +158,7 @@ struct NSceneElementFields {
     VoSceneElementHoInfo* hoInfo = nullptr;
     SpineAnimation* skeleton = nullptr;  // owned (unless borrowed)
     uint8_t skeletonValid = 0;
+    uint8_t skeletonOwned = 0;  // a clone's own skeleton (a copy given to it)
     VoShader* shader = nullptr;  // owned (unless borrowed)
 };
 
@@ -213,8 +214,22 @@ public:
     // From a ".spine" spec: the skeleton named after the element (without
     // "_NN" when its index is not 0); kept and valid when it loads.
     void createSkeleton();
+    // False for a borrowed one, which only its source advances and frees.
+    bool ownsSkeleton() const { return skeleton && (!borrowed || skeletonOwned); }
+    // A new skeleton from source's files (source may be this element)
+    // replaces this element's and its picture; the one replaced is freed
+    // when owned. False, with one log line and nothing changed, when the
+    // new one does not load.
+    bool copySkeletonFrom(NSceneElement* source);
+    // This element's skeleton becomes made (owned), the old one freed when
+    // owned; lendSkeleton only points at made, moving the page pictures.
+    void setSkeleton(SpineAnimation* made);
+    void lendSkeleton(SpineAnimation* made);
+    // The element's placement and colour into its skeleton.
+    void placeSkeleton();
     void handOverToSkeleton();
     void acquireSkeletonPages(bool acquire);
+    static void acquirePages(const SpineAnimation* skeleton, bool acquire);
     void drawSkeleton(float drawAlpha);
 
     // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----

@@ -7,6 +7,7 @@
 #include "KSkeletonAtlas.h"
 #include "SpineAnimation.h"
 #include "VoEngine.h"
+#include "VoRenderable.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoTexture.h"
@@ -42,6 +43,12 @@ void NSceneElement::createSkeleton()
 
 void NSceneElement::handOverToSkeleton()
 {
+    placeSkeleton();
+    skeleton->update(0.01f);
+}
+
+void NSceneElement::placeSkeleton()
+{
     SpineAnimation* s = skeleton;
     // The overall scale is applied once, when the skeleton poses.
     s->x = world.x;
@@ -57,7 +64,62 @@ void NSceneElement::handOverToSkeleton()
         s->blue = overrideBlue;
         s->alpha = overrideAlpha;
     }
-    s->update(0.01f);
+}
+
+void NSceneElement::setSkeleton(SpineAnimation* made)
+{
+    SpineAnimation* old = skeleton;
+    const bool owned = ownsSkeleton();
+    // Clones showing the old one show the new one: the old one is freed.
+    if (owned && scene)
+        for (NSceneElement* e : scene->mainGroup.members)
+            if (e && e != this && e->skeleton == old && !e->ownsSkeleton())
+                e->lendSkeleton(made);
+    lendSkeleton(made);
+    skeletonOwned = 1;
+    if (owned)
+        SpineAnimation::dispose(old);
+}
+
+void NSceneElement::lendSkeleton(SpineAnimation* made)
+{
+    // The page pictures this element holds follow the skeleton it shows;
+    // the new ones first, so pages both share are not unloaded between.
+    if (resourcesLoaded) {
+        acquirePages(made, true);
+        if (skeletonValid)
+            acquirePages(skeleton, false);
+    }
+    skeleton = made;
+    skeletonValid = made ? 1 : 0;
+}
+
+bool NSceneElement::copySkeletonFrom(NSceneElement* source)
+{
+    const SpineAnimation* from = source ? source->skeleton : nullptr;
+    if (!from)
+        return false;
+    // Copied first: the source may be this element, whose skeleton goes.
+    const std::string atlasPath = from->getAtlasPath();
+    const std::string jsonPath = from->getJsonPath();
+    SpineAnimation* made = new SpineAnimation(atlasPath.c_str(), jsonPath.c_str(), source->name ? source->name : "");
+    if (!made->load()) {
+        delete made;
+        if (theEngine)
+            theEngine->log("Cannot copy the skeleton %s", jsonPath.c_str());
+        return false;
+    }
+    made->overallScale = source->sx.isNumber() ? source->sx.number : 1;
+    // The skeleton draws only without a picture; the picture's lock goes.
+    if (content && resourcesLoaded && !contentSource)
+        content->unlock();
+    content = nullptr;
+    contentSource = nullptr;
+    setSkeleton(made);
+    // At its place from the first frame, before the scene's next hand-over.
+    placeSkeleton();
+    made->pose();
+    return true;
 }
 
 void NSceneElement::syncSpine()
@@ -68,7 +130,13 @@ void NSceneElement::syncSpine()
 
 void NSceneElement::acquireSkeletonPages(bool acquire)
 {
-    if (!skeletonValid || !skeleton || !skeleton->atlas || !theEngine || !theEngine->resources)
+    if (skeletonValid)
+        acquirePages(skeleton, acquire);
+}
+
+void NSceneElement::acquirePages(const SpineAnimation* skeleton, bool acquire)
+{
+    if (!skeleton || !skeleton->atlas || !theEngine || !theEngine->resources)
         return;
     VoResourceManager* manager = theEngine->resources;
     for (const auto& page : skeleton->atlas->pages) {

@@ -455,7 +455,7 @@ void VoScene::updatePlayheads()
             }
             // A clone's skeleton and shader are its source's: one clock,
             // advanced once.
-            if (e->skeletonValid && e->skeleton && !e->borrowed)
+            if (e->skeletonValid && e->ownsSkeleton())
                 e->handOverToSkeleton();
             if (e->shader && !e->borrowed)
                 e->shader->update(0.01f);

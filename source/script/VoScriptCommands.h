@@ -87,6 +87,22 @@ void commandComplete(VoScript* script, VoScriptCommand* statement);
 // Element commands brought forward for the tooltip.
 void commandSetTooltip(VoScript* script, VoScriptCommand* statement);
 
+// Skeletons an element shows ("sp_" commands) and "plq_rate".
+void commandSpAnimate(VoScript* script, VoScriptCommand* statement);
+void commandSpSetMix(VoScript* script, VoScriptCommand* statement);
+void commandSpSetSkin(VoScript* script, VoScriptCommand* statement);
+void commandSpShowSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpShowParentSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpRotateSlot(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterAnimate(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterLoop(VoScript* script, VoScriptCommand* statement);
+void commandSpAfterEvent(VoScript* script, VoScriptCommand* statement);
+void commandSpSeek(VoScript* script, VoScriptCommand* statement);
+void commandSpCopyAnimation(VoScript* script, VoScriptCommand* statement);
+void commandSpAttachElement(VoScript* script, VoScriptCommand* statement);
+void commandSpDetachElement(VoScript* script, VoScriptCommand* statement);
+void commandPlqRate(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);

@@ -145,3 +145,27 @@ TEST(Demo, TheHallAnswersThePlayer)
     // The study door's, kept left of the screen's right edge.
     EXPECT_GT(differing(moved, door, 640, 355, 700, 377), 200) << "the study door's tooltip";
 }
+
+// The keeper's cat breathes: over half a breath its body swells and its
+// head tips, so the picture around it changes, and it still lies on the chair.
+TEST(Demo, TheHallCatBreathesInItsSleep)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-cat");
+    const std::string s = state + "/";
+    HarnessResult r = runHarness(demo, state,
+                                 "run 805\ntick 1\nshot " + s + "a.png\ntick 120\nshot " + s + "b.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    KImage a, b;
+    ASSERT_TRUE(KImage::loadFile((s + "a.png").c_str(), a));
+    ASSERT_TRUE(KImage::loadFile((s + "b.png").c_str(), b));
+    int changed = 0;
+    for (int y = 540; y < 650; y++)
+        for (int x = 770; x < 950; x++)
+            changed += pixel(a, x, y) != pixel(b, x, y);
+    EXPECT_GT(changed, 50) << "the cat stands still";
+    const uint32_t fur = pixel(b, 860, 608);
+    EXPECT_GT(red(fur), 170);
+    EXPECT_LT(blue(fur), 100);
+}

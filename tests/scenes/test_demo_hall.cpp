@@ -3,6 +3,7 @@
 // the slanted study door by its four-point outline, not its whole box.
 
 #include "SceneTest.h"
+#include "SpineAnimation.h"
 
 using namespace vo_scene_test;
 
@@ -56,4 +57,35 @@ TEST_F(DemoHall, LanternByItsMaskAndTheStudyDoorByItsOutline)
     for (const auto& c : cases)
         EXPECT_EQ(c.e->hitTest(KVector2{c.x, c.y}), c.hit) << c.what;
     lantern->unloadResources();
+}
+
+// What the cat's waking asks of its skeleton: both skins, a "stretch" that
+// plays once with its "paw" event half-way, a blanket slot to take off and a
+// "collar" slot a bell can ride.
+TEST_F(DemoHall, TheCatHasWhatItsWakingNeeds)
+{
+    static int paws = 0;
+    paws = 0;
+    VoSceneServices::callScriptFunction = [](VoScriptFunction*, const NValue*) { paws++; };
+    VoScene* s = loadHall();
+    NSceneElement* cat = element(s, "cat");
+    NSceneElement* key = element(s, "key");
+    ASSERT_NE(cat, nullptr);
+    ASSERT_NE(key, nullptr);
+    SpineAnimation* a = cat->skeleton;
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->setSkin("awake"));
+    EXPECT_TRUE(a->setSkin("asleep"));
+    EXPECT_TRUE(a->showSlot("blanket", false));
+    EXPECT_TRUE(a->showSlot("blanket", true));
+    a->attachElement(key, "collar");
+    EXPECT_EQ(a->attachedElements.count, 1);
+    a->detachElement(key);
+    static VoScriptFunction* const kPaw = reinterpret_cast<VoScriptFunction*>(1);
+    ASSERT_TRUE(a->onEvent("paw", kPaw));
+    ASSERT_TRUE(a->playAnimation("stretch", false, -1));
+    for (int tick = 0; tick < 400; tick++)
+        a->update(0.01f);
+    EXPECT_EQ(paws, 1) << "one paw, and the stretch does not loop";
+    VoSceneServices::callScriptFunction = nullptr;
 }

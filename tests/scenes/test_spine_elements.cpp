@@ -4,101 +4,21 @@
 // and callbacks, and an element riding a slot.
 
 #include "SceneTest.h"
+#include "support/HeroSkeleton.h"
 
+#include "KSkeletonAtlas.h"
 #include "KSkeletonState.h"
 #include "SpineAnimation.h"
+#include "VoResource.h"
 #include "VoSpineAtlasResource.h"
 
 using namespace vo_scene_test;
 
 namespace {
 
-struct HeroOptions {
-    bool fullAtlas = true;
-    bool halfAtlas = false;
-    bool pagePicture = true;
-    bool json = true;
-    bool truncated = false;
-    int capeVertices = 4;
-    const char* tailColour = "FFFFFFFF";
-};
+using namespace vo_test::hero;
 
-const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kYellow{255, 255, 0, 255}, kCyan{0, 255, 255, 255}, kClear{0, 0, 0, 0};
 const Rgba kBackground{128, 128, 128, 255};  // the test window's grey
-
-// Blocks of 16 (or 8 at half size): white, red, green, blue on the first
-// row; a yellow-over-cyan block (which way up it stands) below.
-Rgba pagePixel(int x, int y, int block)
-{
-    const int bx = x / block, by = y / block;
-    if (by == 0)
-        return bx == 0 ? kWhite : bx == 1 ? kRed : bx == 2 ? kGreen : kBlue;
-    if (bx == 0)
-        return (y - block) < block / 2 ? kYellow : kCyan;
-    return kClear;
-}
-
-std::string atlasText(const std::string& page, int block)
-{
-    const char* names[] = {"white", "red", "green", "blue"};
-    const std::string b = std::to_string(block);
-    std::string t = "\n" + page + "\nsize: " + std::to_string(block * 4) + "," + std::to_string(block * 2) +
-                    "\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n";
-    for (int i = 0; i < 4; i++)
-        t += std::string(names[i]) + "\n  rotate: false\n  xy: " + std::to_string(i * block) + ", 0\n  size: " + b +
-             ", " + b + "\n  orig: " + b + ", " + b + "\n  offset: 0, 0\n  index: -1\n";
-    t += "updown\n  rotate: false\n  xy: 0, " + b + "\n  size: " + b + ", " + b + "\n  orig: " + b + ", " + b +
-         "\n  offset: 0, 0\n  index: -1\n";
-    return t;
-}
-
-// A quad of four vertices at x -20..-12, y -4..4, then copies of the first
-// vertex up to count.
-std::string capeMesh(int count)
-{
-    std::string uvs = "0,1, 1,1, 1,0, 0,0", vertices = "-20,-4, -12,-4, -12,4, -20,4";
-    for (int i = 4; i < count; i++) {
-        uvs += ", 0,1";
-        vertices += ", -20,-4";
-    }
-    return R"({"type": "mesh", "path": "green", "uvs": [)" + uvs + R"(], "vertices": [)" + vertices +
-           R"(], "triangles": [0,1,2, 0,2,3]})";
-}
-
-std::string heroJson(const HeroOptions& o)
-{
-    return std::string(R"({
-  "bones": [{"name": "root"}, {"name": "body", "parent": "root"}, {"name": "head", "parent": "body", "y": 12},
-            {"name": "hat", "parent": "head", "y": 8}, {"name": "tailbone", "parent": "root", "x": 14}],
-  "slots": [{"name": "body", "bone": "body", "attachment": "body"},
-            {"name": "head", "bone": "head", "attachment": "head"},
-            {"name": "hat", "bone": "hat", "attachment": "hat"},
-            {"name": "cape", "bone": "body", "attachment": "cape"},
-            {"name": "tail", "bone": "tailbone", "color": ")") + o.tailColour + R"(", "attachment": "tail"}],
-  "events": {"step": {}},
-  "skins": {
-    "default": {
-      "body": {"body": {"path": "red", "width": 10, "height": 10}},
-      "head": {"head": {"path": "blue", "width": 6, "height": 6}},
-      "hat": {"hat": {"path": "updown", "width": 6, "height": 6}},
-      "cape": {"cape": )" + capeMesh(o.capeVertices) + R"(},
-      "tail": {"tail": {"type": "weightedmesh", "path": "white", "uvs": [0,1, 1,1, 1,0, 0,0],
-               "vertices": [1, 4, -3, -3, 1,  1, 4, 3, -3, 1,  1, 4, 3, 3, 1,  1, 4, -3, 3, 1],
-               "triangles": [0,1,2, 0,2,3]}}
-    },
-    "alt": {"body": {"body": {"path": "green", "width": 10, "height": 10}}}
-  },
-  "animations": {
-    "idle": {"bones": {"body": {"translate": [{"time": 0, "y": 0}, {"time": 0.125, "y": 1}, {"time": 0.25, "y": 0}]}}},
-    "jump": {"bones": {"head": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.25, "x": 16, "y": 8},
-                                              {"time": 0.5, "x": 0, "y": 0}]}},
-             "events": [{"time": 0.1, "name": "step", "float": 2.5}]},
-    "swap": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 2}]}],
-             "bones": {"root": {"rotate": [{"time": 0.5, "angle": 0}]}}}
-  }
-})";
-}
 
 class SpineTest : public SceneTest {
 protected:
@@ -446,3 +366,54 @@ TEST_F(SpineTest, ARiderKeepsItsSlotWhenTheDrawOrderChanges)
 }
 
 }  // namespace
+
+TEST_F(SpineTest, CopiedSkeletonsReplaceTheTargetsOwnAndHoldNothingTwice)
+{
+    writeHero();
+    openWindow();
+    VoScene* s = heroScene("O target\nX 1\nK 0 48\nY 1\nK 0 24\nR 1\nK 0 1\nS 1\nK 0 1\n");
+    NSceneElement* hero = element(s, "hero");
+    NSceneElement* target = element(s, "target");
+    ASSERT_TRUE(target->resourcesLoaded);
+    VoSpineAtlasResource* resource = hero->skeleton->resource;
+    VoResource* page = static_cast<VoResource*>(hero->skeleton->atlas->pages[0]->rendererObject);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(target->copySkeletonFrom(hero));
+    const int references = resource->referenceCount, pageReferences = page->referenceCount;
+    for (int i = 0; i < 49; i++)
+        ASSERT_TRUE(target->copySkeletonFrom(hero));
+    ASSERT_TRUE(target->copySkeletonFrom(target)) << "onto itself";
+    EXPECT_EQ(resource->referenceCount, references) << "each copy lets the one it replaces go";
+    EXPECT_EQ(page->referenceCount, pageReferences);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(48, 24), kRed, 6)) << "the copy at its own place";
+    EXPECT_TRUE(near(at(24, 34), kRed, 6)) << "the hero where it was";
+
+    // A clone's borrowed skeleton is only let go: the hero keeps its own.
+    NSceneElement* clone = s->cloneElement(hero, "hero_clone");
+    SpineAnimation* heros = hero->skeleton;
+    ASSERT_TRUE(clone->copySkeletonFrom(hero));
+    ASSERT_TRUE(clone->copySkeletonFrom(hero));
+    EXPECT_EQ(hero->skeleton, heros);
+    EXPECT_NE(clone->skeleton, heros);
+    EXPECT_TRUE(clone->ownsSkeleton());
+    EXPECT_EQ(resource->referenceCount, references + 1) << "the clone's own copy";
+
+    // Replacing a skeleton that clones show: they show the new one.
+    NSceneElement* follower = s->cloneElement(hero, "hero_follower");
+    ASSERT_TRUE(hero->copySkeletonFrom(hero));
+    EXPECT_EQ(follower->skeleton, hero->skeleton);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(24, 34), kRed, 6));
+
+    // A source whose files are gone: the target stays as it was.
+    SpineAnimation* before = target->skeleton;
+    hero->skeleton->atlasPath = "data/spine/gone/gone.atlas";
+    hero->skeleton->skeletonPath = "data/spine/gone/gone.json";
+    messages.clear();
+    EXPECT_FALSE(target->copySkeletonFrom(hero));
+    EXPECT_EQ(target->skeleton, before);
+    EXPECT_EQ(logged("Cannot copy the skeleton"), 1);
+}

@@ -28,6 +28,11 @@ protected:
             NSceneElement* e = office->addElement(name);
             script->findVariable((std::string("$") + name).c_str(), &e->selfValue);
         }
+        // The hall's cat has no skeleton here; its commands stand still.
+        VoScriptCommandInfo* animate = VoScriptCommandTable::findByText("sp_animate");
+        saved.push_back({animate, animate->handler});
+        animate->handler = &commandNoEffect;
+
         const std::string root = demoFile("game.script");
         const std::string hall = demoFile("main/data/scenes/hall/hall.script");
         ASSERT_FALSE(root.empty());

@@ -86,18 +86,37 @@ void SpineAnimation::runReadyClosures()
         if (state)
             state->listenerEnabled = true;
         VoSceneServices::destroy(c);
+        if (retired)
+            return;
     }
 }
 
 void SpineAnimation::update(float dt)
 {
+    updating++;
     runReadyClosures();
-    SpineSkeleton::update(dt);
-    pose();
-    if (!loaded || !state)
+    if (!retired) {
+        SpineSkeleton::update(dt);
+        pose();
+        if (loaded && state) {
+            state->update(dt);
+            state->apply(*skeleton);
+        }
+    }
+    // Last: a closure or listener function may have replaced this skeleton.
+    if (--updating == 0 && retired)
+        delete this;
+}
+
+void SpineAnimation::dispose(SpineAnimation* animation)
+{
+    if (!animation)
         return;
-    state->update(dt);
-    state->apply(*skeleton);
+    if (animation->updating > 0) {
+        animation->retired = true;
+        return;
+    }
+    delete animation;
 }
 
 void SpineAnimation::pose()
@@ -136,7 +155,8 @@ void SpineAnimation::pose()
 void SpineAnimation::onStateEvent(KSkeletonState* st, int track, int type, const KSkeletonEvent* event, int loopCount)
 {
     SpineAnimation* self = static_cast<SpineAnimation*>(st->userData);
-    if (!self)
+    // A retired skeleton's pass goes on delivering; nothing of it runs.
+    if (!self || self->retired)
         return;
     if (type == KSkeletonState::kEnd) {
         for (int i = 0; i < self->closures.count; i++)

@@ -48,6 +48,11 @@ public:
     virtual bool setLoopSignal(VoScriptFunction* function);
     virtual bool onEvent(const char* eventName, VoScriptFunction* function);
 
+    // Deletes the animation now, or, when a script run from inside its
+    // update replaced it, as that update returns: the update and the
+    // runtime's listener still stand on it.
+    static void dispose(SpineAnimation* animation);
+
     void attachElement(NSceneElement* element, const char* slotName);
     void detachElement(NSceneElement* element);
     // Update step 3 alone: the root takes the placement, world transforms
@@ -79,6 +84,8 @@ public:
     std::vector<float> triangleArray;  // x, y, u, v per index; kept between draws
     NArray<NSceneElement*> attachedElements;
     NArray<int> attachedSlots;  // the slot's own index, whatever the draw order
+    int updating = 0;      // update calls in progress (scripts may nest one)
+    bool retired = false;  // disposed while updating: nothing more runs
 
 private:
     static void onStateEvent(KSkeletonState* state, int track, int type, const KSkeletonEvent* event, int loopCount);
