@@ -15,6 +15,7 @@
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
+#include "VoVideo.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
@@ -311,6 +312,8 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->acquire(video);
     acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
@@ -324,6 +327,8 @@ void NSceneElement::unloadResources()
         ownContent->unlock();
         ownContent = nullptr;
     }
+    if (video && theEngine && theEngine->resources)
+        theEngine->resources->release(video);
     if (fontLoaded && theEngine) {
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
@@ -426,6 +431,8 @@ void NSceneElement::update()
     }
 
     syncSpine();
+    if (video)
+        updateVideo();
 
     int32_t cycle = 0;
     if (content && content->getCycleTime(static_cast<int32_t>(time), &cycle))

@@ -271,6 +271,9 @@ public:
 private:
     void drawPicture(float drawAlpha);
     void drawText(float drawAlpha);
+    // The video's tick (seek, play or pause, loop, end) and its drawing.
+    void updateVideo();
+    void drawVideo(float drawAlpha);
     // "ho_text_x" / "ho_text_y": the HUD cell of the hidden-object item.
     NValue* hoTextCell(bool vertical);
     void changeClip();

@@ -115,6 +115,8 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
 
     if (drawCallback)
         drawCallback(scene);
+    else if (video)
+        drawVideo(drawAlpha);
     else if (content)
         drawPicture(drawAlpha);
     else if (skeletonValid && skeleton)

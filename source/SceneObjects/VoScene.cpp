@@ -10,6 +10,7 @@
 #include "NSceneElementProperty.h"
 #include "NScriptEvent.h"
 #include "NTextParse.h"
+#include "TheoraVideo.h"
 #include "VoAnimatedImage.h"
 #include "VoContent.h"
 #include "VoEngine.h"
@@ -19,6 +20,7 @@
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoScript.h"
+#include "VoVideo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -866,10 +868,31 @@ int VoScene::flushRound(NArray<const void*>& keys)
     }
 }
 
-// ---- videos and text input (their kinds fill these in) ----
+// ---- videos and text input ----
 
-void VoScene::pauseVideos() {}
-void VoScene::resumeVideos() {}
+void VoScene::pauseVideos()
+{
+    // The clocks stop but the videos stay marked playing, so resumeVideos
+    // knows which to start again.
+    for (NSceneElement* e : updateOrder) {
+        VoVideo* v = e->video;
+        if (!v || !v->clip || !v->playing)
+            continue;
+        v->clip->getTimer()->stopClock();
+        v->paused = 1;
+    }
+}
+
+void VoScene::resumeVideos()
+{
+    for (NSceneElement* e : updateOrder) {
+        VoVideo* v = e->video;
+        if (!v || !v->clip || !v->paused || !v->playing || !e->isActive())
+            continue;
+        v->playing = 0;
+        v->play();
+    }
+}
 
 NSceneElement* VoScene::findFocusedTextInput()
 {

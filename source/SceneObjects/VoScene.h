@@ -238,6 +238,7 @@ private:
     void attachExtras(NSceneElement* element, const char* fileFolder);
     // Extra 3: the shader file named after the element, kept when it loads.
     void attachShader(NSceneElement* element);
+    void attachVideo(NSceneElement* element, const char* fileFolder);
     void orderElements();
     int flushRound(NArray<const void*>& keys);
     NValue* cell(const char* variable);

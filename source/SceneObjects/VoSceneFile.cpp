@@ -18,6 +18,7 @@
 #include "VoSceneImage.h"
 #include "VoScript.h"
 #include "VoShader.h"
+#include "VoResourceManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -551,19 +552,31 @@ void VoScene::carryOutKey(const char* value, ReaderStateRef stateRef)
 
 void VoScene::attachExtras(NSceneElement* e, const char* fileFolder)
 {
-    // Videos, skeletons and shaders join with their own kinds; their
-    // elements stay empty slots until then.
+    // Skeletons join with their own kind; their elements stay empty slots
+    // until then.
     const char* spec = e->spec;
     if (!spec)
         return;
     const size_t n = std::strlen(spec);
     if (n > 4 && endsWith(spec, ".ogv"))
-        e->active.setNumber(1);
+        attachVideo(e, fileFolder);
     if (n > 7 && endsWith(spec, ".spine"))
         e->createSkeleton();
-    (void)fileFolder;
     if (n >= 9 && endsWith(spec, ".shader"))
         attachShader(e);
+}
+
+void VoScene::attachVideo(NSceneElement* e, const char* fileFolder)
+{
+    // Beside the scene file first, then the shared movies folder.
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/%s", fileFolder ? fileFolder : "", e->spec);
+    KResourceInfo info;
+    if (!KResourceStore::queryFile(KSystem::resolveDataPath(path).c_str(), &info) || info.stamp == 0)
+        std::snprintf(path, sizeof path, "data/movies/%s", e->spec);
+    if (theEngine && theEngine->resources)
+        e->video = theEngine->resources->getVideo(path);
+    e->active.setNumber(1);
 }
 
 void VoScene::attachShader(NSceneElement* e)

@@ -6,6 +6,7 @@
 #include "VoContent.h"
 
 #include "NSceneElement.h"
+#include "TheoraVideo.h"
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -53,7 +54,8 @@ void VoContent::updateOneTick()
 void VoContent::tick()
 {
     tickCounter++;
-    // Video clips advance by 0.01 s here once videos play.
+    if (engine && engine->videoManager)
+        engine->videoManager->update(0.01f);
     updateTransition();
     updateZoomZones();
     updateActiveScene();

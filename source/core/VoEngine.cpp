@@ -9,6 +9,7 @@
 #include "KThread.h"
 #include "KTrueText.h"
 #include "KWindow.h"
+#include "TheoraVideo.h"
 #include "VoConfiguration.h"
 #include "VoContent.h"
 #include "VoScene.h"
@@ -99,6 +100,9 @@ VoEngine::~VoEngine()
     delete resources;
     resources = nullptr;
     deleteBatchAndAtlases();
+    // After the resources, whose videos close their clips through it.
+    delete videoManager;
+    videoManager = nullptr;
     releaseLocalization();
     // The next engine's first sound opens the device again.
     KSound::shutDownAudio();
@@ -110,7 +114,11 @@ void VoEngine::start()
 {
     if (!resources)
         return;
-    // The video manager joins here.
+    if (!videoManager) {
+        videoManager = new TheoraVideoManager();
+        videoManager->setDefaultNumPrecachedFrames(1);
+    }
+    // Character sets and localisation join here.
     VoScriptCommandTable::setParameterCounts();
     KTrueText::setEncoding(textEncoding);
     const char* atlasFormat = gameConfig->getText("textures.atlas_format", "dds");

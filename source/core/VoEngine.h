@@ -29,6 +29,7 @@ struct VoAtlasTextureInfo;
 struct VoAtlasIndex;
 class KTrueText;
 class VoFont;
+class TheoraVideoManager;
 
 // One entry of "data/content.cfg": a content's name and its folder.
 struct VoContentInfo {
@@ -100,6 +101,8 @@ public:
     unsigned char buttonPressed[2] = {};
 
     VoResourceManager* resources = nullptr;
+    // Made by start; every video clip decodes through it.
+    TheoraVideoManager* videoManager = nullptr;
     VoConfiguration* gameConfig = nullptr;
     VoConfiguration* linksConfig = nullptr;
     VoConfiguration* texturesConfig = nullptr;

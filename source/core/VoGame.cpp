@@ -17,6 +17,7 @@
 #include "NSceneElement.h"
 #include "VoContent.h"
 #include "VoRenderable.h"
+#include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneCamera.h"
 #include "VoScript.h"
@@ -311,8 +312,7 @@ void VoGame::pause()
     if (!engine || !engine->loaded)
         return;
     VoContent* content = engine->current;
-    // The taken element goes back with the element pick-up, and videos pause
-    // with the video resources.
+    // The taken element goes back with the element pick-up.
     VoScene* menu = content ? content->findScene("paused_menu") : nullptr;
     NSceneElement* white = content && content->imagesScene ? content->imagesScene->findElement("white") : nullptr;
     KGraphic* dimming = white && white->content ? white->content->getGraphic() : nullptr;
@@ -330,6 +330,8 @@ void VoGame::pause()
         menu->draw(1, nullptr, true);
     }
     engine->active = false;
+    if (engine->resources)
+        engine->resources->pauseVideos();
 }
 
 void VoGame::resume()
@@ -342,6 +344,8 @@ void VoGame::resume()
     if (!engine || !engine->loaded)
         return;
     engine->active = true;
+    if (engine->resources)
+        engine->resources->resumeVideos();
     if (VoContent* content = engine->current) {
         if (content->rootScene && content->rootScene->script)
             if (VoScriptFunction* f = content->rootScene->script->findFunction("on_resume"))

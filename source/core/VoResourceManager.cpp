@@ -14,6 +14,7 @@
 #include "VoSpineAtlasResource.h"
 #include "VoStringTable.h"
 #include "VoTexture.h"
+#include "VoVideo.h"
 
 #include <atomic>
 #include <cstring>
@@ -59,6 +60,7 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     textures = new NProducer<VoTexture>();
     atlasTextures = new NProducer<VoAtlasTexture>();
     sounds = new NProducer<VoSound>();
+    videos = new NProducer<VoVideo>();
     configurations = new NProducer<VoConfiguration>();
     fonts = new NProducer<VoFont>();
     spineResources = new NProducer<VoSpineAtlasResource>();
@@ -81,14 +83,16 @@ VoResourceManager::~VoResourceManager()
     loops.count = 0;
     playing.count = 0;
     voiceSounds.count = 0;
-    // Reverse of the creation order of the pools (videos and particle
-    // systems join here).
+    // Reverse of the creation order of the pools (particle systems join
+    // here).
     delete spineResources;
     spineResources = nullptr;
     delete fonts;
     fonts = nullptr;
     delete configurations;
     configurations = nullptr;
+    delete videos;
+    videos = nullptr;
     delete sounds;
     sounds = nullptr;
     delete atlasTextures;
@@ -168,6 +172,45 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoVideo* VoResourceManager::getVideo(const char* name)
+{
+    return getOrCreate(videos, name, VoResource::kVideo, false);
+}
+
+void VoResourceManager::pauseVideos()
+{
+    // The loader thread may be appending to the chain meanwhile.
+    KCriticalSectionLock table(tableLock());
+    for (VoResource* r = firstCreated; r; r = r->nextCreated) {
+        if (r->type != VoResource::kVideo)
+            continue;
+        VoVideo* v = static_cast<VoVideo*>(r);
+        if (!v->clip || !v->playing || v->clip->getTimer()->clockStopped() || v->clip->isFinished())
+            continue;
+        // Still marked playing, so a play request during the pause does
+        // nothing and the resume knows what to start again.
+        v->pausedByGame = 1;
+        v->clip->getTimer()->stopClock();
+        v->paused = 1;
+    }
+}
+
+void VoResourceManager::resumeVideos()
+{
+    // The loader thread may be appending to the chain meanwhile.
+    KCriticalSectionLock table(tableLock());
+    for (VoResource* r = firstCreated; r; r = r->nextCreated) {
+        if (r->type != VoResource::kVideo)
+            continue;
+        VoVideo* v = static_cast<VoVideo*>(r);
+        if (!v->clip || !v->pausedByGame)
+            continue;
+        v->pausedByGame = 0;
+        v->playing = 0;
+        v->play();
+    }
 }
 
 VoSpineAtlasResource* VoResourceManager::getSpineResource(const char* name)

@@ -17,6 +17,7 @@ class VoTexture;
 class VoAtlasTexture;
 class VoFont;
 class VoSound;
+class VoVideo;
 class VoSpineAtlasResource;
 
 class VoResourceManager {
@@ -48,7 +49,13 @@ public:
     // A sound by name (flags and variants decoded at creation), acquired
     // when asked.
     VoSound* getSound(const char* name, bool acquire);
-    // getParticleSystem and getVideo join here with their classes.
+    // getParticleSystem joins here with its class.
+    // Not loaded; the path is the name.
+    VoVideo* getVideo(const char* name);
+    // Focus lost and regained: every running video stops and remembers it,
+    // then those start again, along the creation order.
+    void pauseVideos();
+    void resumeVideos();
 
     // Count plus one; the first user loads it, and a second user on another
     // thread waits for that load to finish. Null is ignored.
@@ -86,7 +93,7 @@ public:
     NProducer<VoAtlasTexture>* atlasTextures = nullptr;
     void* particleSystemsSlot = nullptr;  // VoParticleSystem pool
     NProducer<VoSound>* sounds = nullptr;
-    void* videosSlot = nullptr;           // VoVideo pool
+    NProducer<VoVideo>* videos = nullptr;
     NProducer<VoConfiguration>* configurations = nullptr;
     NProducer<VoFont>* fonts = nullptr;
     NProducer<VoSpineAtlasResource>* spineResources = nullptr;

@@ -108,6 +108,11 @@ void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
+// Videos of elements.
+void commandVideo(VoScript* script, VoScriptCommand* statement);
+void commandVideoSeek(VoScript* script, VoScriptCommand* statement);
+void commandVideoPlay(VoScript* script, VoScriptCommand* statement);
+void commandVideoPause(VoScript* script, VoScriptCommand* statement);
 // Texts: the localised text of a key.
 void commandGetLocalText(VoScript* script, VoScriptCommand* statement);
 

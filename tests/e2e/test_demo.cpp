@@ -146,6 +146,36 @@ TEST(Demo, TheHallAnswersThePlayer)
     EXPECT_GT(differing(moved, door, 640, 355, 700, 377), 200) << "the study door's tooltip";
 }
 
+// The lantern's flame, an alpha video on a loop: it flickers from one shot
+// to the next, still flickers long after its 0.8 s clip would have ended,
+// and leaves the hall behind it showing through its transparent corners.
+TEST(Demo, TheLanternFlameFlickersOnALoop)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-flame");
+    const std::string s = state + "/";
+    HarnessResult r = runHarness(demo, state,
+                                 "run 805\nrun 7\nshot " + s + "a.png\nrun 300\nshot " + s + "b.png\nrun 7\nshot " + s +
+                                     "c.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("plog: Video").empty()) << r.text();
+    EXPECT_FALSE(r.has("log: Can't create video although its open.")) << r.text();
+    KImage a, b, c;
+    ASSERT_TRUE(KImage::loadFile((s + "a.png").c_str(), a));
+    ASSERT_TRUE(KImage::loadFile((s + "b.png").c_str(), b));
+    ASSERT_TRUE(KImage::loadFile((s + "c.png").c_str(), c));
+    int changedEarly = 0, changedLate = 0;
+    for (int y = 202; y < 242; y++)
+        for (int x = 188; x < 212; x++) {
+            changedEarly += pixel(a, x, y) != pixel(b, x, y);
+            changedLate += pixel(b, x, y) != pixel(c, x, y);
+        }
+    EXPECT_GT(changedEarly + changedLate, 0);
+    EXPECT_GT(changedLate, 0) << "still moving after many loops";
+    // The flame's core is bright and warm.
+    EXPECT_GT(red(pixel(c, 200, 236)), 200);
+}
+
 // The keeper's cat breathes: over half a breath its body swells and its
 // head tips, so the picture around it changes, and it still lies on the chair.
 TEST(Demo, TheHallCatBreathesInItsSleep)
