@@ -125,7 +125,7 @@ TEST(Demo, TheHallAnswersThePlayer)
     const std::string state = makeTempFolder("demo-hall");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ntick 1\ndrag 330 640 600 700 20\ntick 2\nget $rug.x\nget $rug.y\n"
+                                 "run 805\ntick 1\ntick 60\ndrag 330 640 600 700 20\ntick 2\nget $rug.x\nget $rug.y\n"
                                  "shot " + s + "moved.png\nmove 200 250\ntick 1\ntick 60\nshot " + s + "lantern.png\n"
                                  "click 200 250\ntick 1\ntick 60\nshot " + s + "looked.png\n"
                                  "move 830 335\ntick 1\ntick 60\nshot " + s + "door.png\n");
