@@ -38,7 +38,8 @@ struct EventHandlers : ::testing::Test {
     HarnessResult run(const std::string& scene, const std::string& script, const std::string& scenario)
     {
         writeFile(street + "street.scene", scene);
-        writeFile(street + "street.script", script);
+        // The start scene fades in at once, so input reaches it from the first tick.
+        writeFile(street + "street.script", "init {\n set #open_time 0\n}\n" + script);
         return runHarness(data, state, "run 401\ntick 1\n" + scenario);
     }
 };
