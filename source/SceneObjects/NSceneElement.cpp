@@ -358,6 +358,16 @@ bool NSceneElement::isActive() const
     return active.isNumber() && roundToInt(active.number) > 0;
 }
 
+bool NSceneElement::isProActive() const
+{
+    return proActive.isNumber() && roundToInt(proActive.number) != 0;
+}
+
+bool NSceneElement::isNoHint() const
+{
+    return noHint.isNumber() && roundToInt(noHint.number) != 0;
+}
+
 namespace {
 float num(const NValue& v)
 {

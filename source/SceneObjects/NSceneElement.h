@@ -148,6 +148,7 @@ struct NSceneElementFields {
 
     // Logic
     NValue tooltipActive{}, active{}, proActive{}, noHint{};
+    const char* tooltipKey = nullptr;  // interned; "set_tooltip" gives it
     VoScene* portalScene = nullptr;
     VoScene* hoScene = nullptr;
     VoScene* zoomZoneScene = nullptr;
@@ -160,10 +161,8 @@ struct NSceneElementFields {
     uint8_t skeletonValid = 0;
     uint8_t skeletonOwned = 0;  // a clone's own skeleton (a copy given to it)
     VoShader* shader = nullptr;  // owned (unless borrowed)
-    // Set by script: "blend" (kept by the save, read by no drawing) and the
-    // tooltip's text key (interned; null for none).
+    // Set by script: "blend" (kept by the save, read by no drawing).
     float blend = 1.0f;
-    const char* tooltipKey = nullptr;
 };
 
 class NSceneElement : public NSceneElementFields {
@@ -206,6 +205,12 @@ public:
     bool setSpriteAnimation(const NValue* value);
     void resetRanges();
     bool isActive() const;
+    // "pro_active" / "no_hint" rounded half away from zero is non-zero.
+    bool isProActive() const;
+    bool isNoHint() const;
+    // The "on_end_move" handlers of the tasks bound to this element run once,
+    // as if its drag had ended in this tick (a save, a zoom zone opening).
+    void runEndMoveHandlers();
     // The skeleton's part (NSceneElementSpine.cpp): the scene update's
     // hand-over of placement and colour with the 0.01 s step; the page
     // pictures held while the skeleton can be drawn; its draw.

@@ -72,9 +72,10 @@ public:
     virtual void update();
     virtual void sortByDepth();
     virtual void sortByArea();
-    // The input pass of this tick; true when the scene took the click.
-    virtual bool runScripts() { return false; }
-    virtual void markHintTargets() {}
+    // The input pass of this tick; true when the scene found something under
+    // the pointer or took the click (VoSceneInput.cpp).
+    virtual bool runScripts();
+    virtual void markHintTargets();
     virtual void onEnter();
     virtual void onEntered();
     virtual void onLeaving();
@@ -149,6 +150,13 @@ public:
     // script, so that load, init and the script passes can build the scene
     // again; the cells found in the old script are forgotten with it.
     void clearForRebuild();
+
+    // The steps of runScripts, in its order.
+    void resetHotspotMarks();
+    void runRegistrationPass();
+    bool heldObjectPass();
+    void hitTestPass(bool consumed);
+    void resetOverclick();
 
     VoContent* content = nullptr;
     const char* fileName = nullptr;

@@ -110,6 +110,7 @@ VoContent::VoContent(VoEngine* owner, const char* contentFolder, const char* con
 VoContent::~VoContent()
 {
     unlockTakenElementImage();
+    clearHintQueues();
     // The main scene lets its resources go (a system scene only pauses its
     // videos); then the system scenes close.
     if (mainScene) {

@@ -168,6 +168,42 @@ public:
     void drawPointer();
     void drawCachedMainScene();
     void drawZoomZones(const NArray<NMiniSceneInfo*>& list);
+    // Empties every item's use-target list (the scenes register them again).
+    void clearItemUseTargets();
+    // The HUD's scroll arrows, made clickable or not when the hud scene runs
+    // its input; the inventory bar fills it in.
+    void updateInventoryArrows();
+
+    // ---- hint search (VoContentHints.cpp) ----
+    // A way to a scene: the element that leads there (or none) and the scene.
+    struct ScenePortal {
+        NSceneElement* portal = nullptr;
+        VoScene* scene = nullptr;
+    };
+    // What the event handlers report while a scene's top block runs in the
+    // hint pass: 0 nothing (no element), 1 a candidate (or skipped), 2 a
+    // portal towards it.
+    int addHintCandidate(NSceneElement* element, VoInventoryItem* item);
+    // Appends a new record {portal, scene} to a queue (which owns it).
+    void queueHintPortal(NArray<ScenePortal*>& queue, NSceneElement* portal, VoScene* scene);
+    // Deletes every queued and visited record; the current one goes too.
+    void clearHintQueues();
+    struct HintSearch {
+        bool force = false;    // second mode: "no_hint" counts, no portals
+        bool glitter = false;  // a glitter request runs
+        ScenePortal* current = nullptr;  // the record being searched
+        NArray<ScenePortal*> zoomZones, locations, visited;
+        NArray<NSceneElement*> elements;   // candidates ...
+        NArray<VoInventoryItem*> items;    // ... and their items (or null)
+        NArray<VoScriptTask*> tasks;       // tasks that asked for a hint
+        NArray<NSceneElement*> portals;    // portal elements ...
+        NArray<VoScene*> portalLocations;  // ... where their targets lie
+        NArray<VoScene*> portalTargets;    // ... and the scenes they lead to
+        int32_t directPortals = 0;
+        NSceneElement* lastGlitter = nullptr;
+    };
+    HintSearch hints;
+
     // The pointer, light and tooltip elements, the root signals and
     // functions the tick raises and calls, and the game.cfg values the tick
     // and drawing read, found once at start.
@@ -280,6 +316,11 @@ public:
         NSceneElement* clickedElement = nullptr;
         NSceneElement* enteredElement = nullptr;
         NSceneElement* leftElement = nullptr;
+        // Where the taken element can be used (its "on_use" task's element,
+        // registered again each tick) and the item that fits the use target
+        // under the pointer.
+        NSceneElement* takenUseTarget = nullptr;
+        VoInventoryItem* hoveredUseItem = nullptr;
     };
     InputSlots slots;
     NSceneElement* lastHoveredElement = nullptr;
@@ -292,6 +333,11 @@ public:
     NValue* pointerYCell = nullptr;
     bool clicked = false;
     bool missClickPending = false;
+    // The element whose "on_pressed" ran, until its "on_released" runs.
+    NSceneElement* scriptPressedElement = nullptr;
+    // Set while an "on_dummy_use" block runs in unique-dummy mode: "msg"
+    // shows nothing then.
+    bool uniqueDummy = false;
     VoInventoryItem* heldItem = nullptr;
     VoInventoryItem* clickableItem = nullptr;
     VoInventoryItem* hoveredItem = nullptr;

@@ -164,9 +164,9 @@ void VoContent::drawZoomZones(const NArray<NMiniSceneInfo*>& list)
 
 namespace {
 // The tooltip text key of an element; set_tooltip gives elements one.
-const char* tooltipKeyOf(const NSceneElement*)
+const char* tooltipKeyOf(const NSceneElement* e)
 {
-    return nullptr;
+    return e->tooltipKey;
 }
 
 // The tooltip keeps its text in UTF-8 whatever the fonts' encoding: it is

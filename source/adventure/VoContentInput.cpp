@@ -141,6 +141,7 @@ void VoContent::handleInput()
     clickableItem = nullptr;
     hoveredItem = nullptr;
     slots = InputSlots();
+    clearItemUseTargets();
 
     pointer.x = KInput::mouseX() + screenOffsetX;
     pointer.y = KInput::mouseY();
@@ -199,6 +200,10 @@ void VoContent::handleDrag()
         pressMoved = true;
     if (!engine->buttonCurrent[0]) {
         slots.releasedElement = e;
+        // A press that never moved beyond the threshold is also a short
+        // press (what "on_rotate" waits for).
+        if (!pressMoved)
+            slots.shortPressElement = e;
         pressedElement = nullptr;
         return;
     }

@@ -90,3 +90,18 @@ void VoInventoryItem::use()
     if (content && content->heldItem == this)
         content->heldItem = nullptr;
 }
+
+bool VoInventoryItem::isPicked() const
+{
+    return picked.isNumber() && picked.number != 0;
+}
+
+bool VoInventoryItem::isUsed() const
+{
+    return used.isNumber() && used.number != 0;
+}
+
+int32_t VoInventoryItem::getTotalCount() const
+{
+    return totalCount.isNumber() ? roundToInt(totalCount.number) : 0;
+}

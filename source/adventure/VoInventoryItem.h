@@ -3,11 +3,13 @@
 // behaviour build on it.
 #pragma once
 
+#include "NArray.h"
 #include "NPropertiesArray.h"
 #include "NValue.h"
 
 #include <cstdint>
 
+class NSceneElement;
 class VoContent;
 
 class VoInventoryItem {
@@ -29,6 +31,11 @@ public:
     // Used up: out of the bar and no longer held.
     virtual void use();
 
+    // "picked" / "used" not 0; "total_count" rounded half away from zero.
+    bool isPicked() const;
+    bool isUsed() const;
+    int32_t getTotalCount() const;
+
     VoContent* content = nullptr;
     int32_t kind = 0;
     const char* name = nullptr;  // interned
@@ -38,5 +45,8 @@ public:
     NValue picked{}, used{}, count{}, maxCount{}, totalCount{};
     NValue onHover{}, onHovering{}, onMouseOut{};
     NValue hoverPointer{};
+    // Elements the item can be used on, registered again every input tick
+    // by the scenes' "on_use" handlers (and read by the hint search).
+    NArray<NSceneElement*> linkedElements;
     NPropertiesArray properties;
 };

@@ -44,6 +44,11 @@ float screenOffsetX = 0;
 float screenOffsetY = 0;
 float textScale = 1.0f;
 
+bool isInGameArea(float x, float y)
+{
+    return x >= screenOffsetX && x < screenOffsetX + screenWidth && y >= 0 && y < screenHeight;
+}
+
 namespace {
 // Pictures are read through the archives and the data folder.
 bool readGameFile(const char* path, std::vector<uint8_t>& out)

@@ -100,3 +100,7 @@ extern float screenNormalWidth;
 extern float screenOffsetX;
 extern float screenOffsetY;
 extern float textScale;
+
+// Whether a point (game units, the screen offset included) lies on the
+// game's drawing area.
+bool isInGameArea(float x, float y);

@@ -60,6 +60,26 @@ void commandGroupRemove(VoScript* script, VoScriptCommand* statement);
 
 // Event handlers.
 void commandOn(VoScript* script, VoScriptCommand* statement);
+void commandOnHint(VoScript* script, VoScriptCommand* statement);
+void commandOnLook(VoScript* script, VoScriptCommand* statement);
+void commandOnPick(VoScript* script, VoScriptCommand* statement);
+void commandOnUse(VoScript* script, VoScriptCommand* statement);
+void commandOnDummyUse(VoScript* script, VoScriptCommand* statement);
+void commandOnGoto(VoScript* script, VoScriptCommand* statement);
+void commandOnStartMove(VoScript* script, VoScriptCommand* statement);
+void commandOnMove(VoScript* script, VoScriptCommand* statement);
+void commandOnEndMove(VoScript* script, VoScriptCommand* statement);
+void commandOnRotate(VoScript* script, VoScriptCommand* statement);
+void commandOnClick(VoScript* script, VoScriptCommand* statement);
+void commandOnPressed(VoScript* script, VoScriptCommand* statement);
+void commandOnReleased(VoScript* script, VoScriptCommand* statement);
+void commandOnHover(VoScript* script, VoScriptCommand* statement);
+void commandOnHovering(VoScript* script, VoScriptCommand* statement);
+void commandOnMouseOut(VoScript* script, VoScriptCommand* statement);
+// True when the block holds no "sound" statement, nested blocks included
+// (false for no block); the answer is kept with the block.
+bool blockHasNoSoundCommand(VoScript* script, VoScriptBlock* block);
+
 
 // Skeletons an element shows ("sp_" commands) and "plq_rate".
 void commandSpAnimate(VoScript* script, VoScriptCommand* statement);

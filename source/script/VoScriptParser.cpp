@@ -119,6 +119,7 @@ VoScriptBlock* VoScript::newBlock(bool withLocals)
 {
     VoScriptBlock* block = blockPool.produce();
     block->statements.count = 0;
+    block->noSoundCommand = -1;
     block->locals = withLocals ? localTablePool.produce() : nullptr;
     return block;
 }
@@ -142,6 +143,7 @@ VoScriptBlock* VoScript::cloneBlock(const VoScriptBlock* source)
 
 void VoScript::cloneStatements(const VoScriptBlock* source, VoScriptBlock* block, bool front)
 {
+    block->noSoundCommand = -1;
     for (VoScriptCommand* original : source->statements) {
         if (!original)
             continue;

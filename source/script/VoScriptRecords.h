@@ -61,6 +61,8 @@ struct VoScriptCommand {
 struct VoScriptBlock {
     NArray<VoScriptCommand*> statements;
     VoScriptVariableTable* locals = nullptr;  // only for a local frame
+    // blockHasNoSoundCommand's answer, found once (-1: not asked yet).
+    int8_t noSoundCommand = -1;
 
     // Load-time passes (the parser's file).
     void link(VoScript* script);

@@ -28,7 +28,10 @@ struct ContentSwitch : ::testing::Test {
 
     // The start scene's script of each content. Its top-level statements
     // are reported as root commands once and still run every tick, which
-    // makes a tick counter ("add #n 1") that needs no other command. Each
+    // makes a tick counter ("add #n 1") that needs no other command. The
+    // start scene receives input, so its registration pass runs the top
+    // block as well: the counter grows by two a tick, and a signal raised
+    // at once (not pending) is heard twice in its tick. Each
     // fades in within one tick and, told that a content is loaded, starts
     // the transition at whose switch point the loaded content takes over.
     static std::string withSwitch(const std::string& script)
@@ -77,8 +80,9 @@ TEST_F(ContentSwitch, ChangeContentSwitchesOnTheLoaderThread)
     p.send("run 2\nget #who\nget ##main_scene\nscene");
     HarnessResult r = p.finish();
     ASSERT_EQ(r.exitCode, 0) << r.text();
-    // The old content heard of the new one before it was swapped out.
-    EXPECT_EQ(r.all("log: loaded").size(), 1u) << r.text();
+    // The old content heard of the new one before it was swapped out (in
+    // both runs of its tick).
+    EXPECT_EQ(r.all("log: loaded").size(), 2u) << r.text();
     // The new content runs its own start scene.
     EXPECT_TRUE(r.has("value #who = string other")) << r.text();
     EXPECT_TRUE(r.has("value ##main_scene = scene c'street")) << r.text();
@@ -102,9 +106,9 @@ TEST_F(ContentSwitch, PushThenPopBringsTheFirstContentBackAsItWas)
     EXPECT_TRUE(r.has("log: Error: Pushed content is not exist!")) << r.text();
     EXPECT_EQ(r.all("log: Error: Pushed content exist!").size(), 1u) << r.text();
     // The same content object: its variables kept, "content_loaded" heard
-    // once (before the push), never built again from its files.
+    // in one tick (before the push), never built again from its files.
     EXPECT_TRUE(r.has("value #kept = number 42")) << r.text();
-    EXPECT_TRUE(r.has("value #loaded = number 1")) << r.text();
+    EXPECT_TRUE(r.has("value #loaded = number 2")) << r.text();
     const std::string n = r.find("value #n = number ");
     ASSERT_FALSE(n.empty()) << r.text();
     EXPECT_GT(std::atoi(n.substr(n.rfind(' ') + 1).c_str()), 3) << r.text();
@@ -125,8 +129,10 @@ TEST_F(ContentSwitch, TheRunningContentsOwnNameRaisesContentLoadedAtOnce)
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_EQ(r.find("log: ERROR: A content is already loading"), "") << r.text();
     const std::vector<std::string> loaded = r.all("log: loaded");
-    ASSERT_EQ(loaded.size(), 2u) << r.text();
-    // Raised pending: heard in the next tick's signal pass.
+    // The second, raised at once when the other content is loaded, is heard
+    // by the registration pass and the tick's pass.
+    ASSERT_EQ(loaded.size(), 3u) << r.text();
+    // Raised pending: heard in the next tick's signal pass (only).
     EXPECT_EQ(loaded[0], "log: loaded 4") << r.text();
 }
 

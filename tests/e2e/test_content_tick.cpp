@@ -62,7 +62,9 @@ TEST_F(ContentTick, NoHudStopsTheHudHandlers)
     const struct {
         const char* street;
         float expected;
-    } cases[] = {{"", 20}, {"init {\n set #no_hud 1\n}\n", 0}, {"init {\n set #no_hud 0\n}\n", 20}};
+    } cases[] = {{"", 40}, {"init {\n set #no_hud 1\n}\n", 0}, {"init {\n set #no_hud 0\n}\n", 40}};
+    // The HUD receives input: its registration pass hears the root's
+    // "always" too, so a running HUD counts two a tick.
     writeFile(data + "/data/main/common/hud/hud.script", "on !!always {\n add ##h 1\n}\n");
     for (const auto& c : cases) {
         writeFile(data + "/data/main/data/scenes/street/street.script", c.street);

@@ -1,5 +1,7 @@
 // The demo game as the run command plays it: its packed data.pak, both splash
-// pictures, then the hall with its lantern and key drawn from the scene file.
+// pictures, then the hall with its lantern and key drawn from the scene file,
+// and the hall answering the player (tooltips, the look at the lantern, the
+// rug dragged off the key).
 
 #include "HarnessRun.h"
 #include "KImage.h"
@@ -14,6 +16,16 @@ uint32_t pixel(const KImage& image, int x, int y)
 int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
 int green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
 int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+
+// Pixels that differ between two frames inside a box.
+int differing(const KImage& a, const KImage& b, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; y++)
+        for (int x = x1; x < x2; x++)
+            n += pixel(a, x, y) != pixel(b, x, y);
+    return n;
+}
 }  // namespace
 
 TEST(Demo, PlaysFromItsArchiveIntoTheHall)
@@ -39,13 +51,13 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     // The splash's lantern glows in the middle of a dark sky.
     EXPECT_GT(red(pixel(splash, 512, 330)), 200);
     EXPECT_LT(blue(pixel(splash, 20, 20)), 80);
-    // The hall's lantern glass, the gold key on the floor, the moonlit window.
+    // The hall's lantern glass, the rug over the key on the floor (its cream
+    // diamond), the moonlit window.
     const uint32_t lantern = pixel(hall, 200, 210);
     EXPECT_GT(red(lantern), 200);
     EXPECT_GT(green(lantern), 150);
-    const uint32_t key = pixel(hall, 340, 640);
-    EXPECT_GT(red(key), 180);
-    EXPECT_LT(blue(key), 120);
+    const uint32_t rug = pixel(hall, 340, 640);
+    EXPECT_GT(blue(rug), 140);
     EXPECT_GT(blue(pixel(hall, 420, 300)), red(pixel(hall, 420, 300)));
     // The lit lantern's halo beside it, tinted warm by its shader (drawn
     // plain it would be a white haze).
@@ -102,6 +114,38 @@ TEST(Demo, TheHallClockSwings)
     const float hourAngle = std::stof(hour.substr(std::string("value $clock_hour.angle = number ").size()));
     EXPECT_LE(hourAngle, -300);
     EXPECT_GE(hourAngle, -310);
+}
+
+// The rug slides aside along the floor only (its bounds and horizontal
+// mode) and uncovers the key; the lantern names itself under the pointer and
+// a look at it changes what it says.
+TEST(Demo, TheHallAnswersThePlayer)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-hall");
+    const std::string s = state + "/";
+    HarnessResult r = runHarness(demo, state,
+                                 "run 805\ntick 1\ntick 60\ndrag 330 640 600 700 20\ntick 2\nget $rug.x\nget $rug.y\n"
+                                 "shot " + s + "moved.png\nmove 200 250\ntick 1\ntick 60\nshot " + s + "lantern.png\n"
+                                 "click 200 250\ntick 1\ntick 60\nshot " + s + "looked.png\n"
+                                 "move 830 335\ntick 1\ntick 60\nshot " + s + "door.png\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    EXPECT_TRUE(r.has("value $rug.x = number 560")) << "stopped at the end of its track\n" << r.text();
+    EXPECT_TRUE(r.has("value $rug.y = number 640")) << "never off the floor\n" << r.text();
+    KImage moved, lantern, looked, door;
+    ASSERT_TRUE(KImage::loadFile((s + "moved.png").c_str(), moved));
+    ASSERT_TRUE(KImage::loadFile((s + "door.png").c_str(), door));
+    ASSERT_TRUE(KImage::loadFile((s + "lantern.png").c_str(), lantern));
+    ASSERT_TRUE(KImage::loadFile((s + "looked.png").c_str(), looked));
+    const uint32_t key = pixel(moved, 340, 640);
+    EXPECT_GT(red(key), 180) << "the gold key uncovered";
+    EXPECT_LT(blue(key), 120);
+    // The tooltip stands right of and below the pointer.
+    EXPECT_GT(differing(moved, lantern, 240, 270, 300, 292), 200) << "the lantern's tooltip";
+    EXPECT_GT(differing(lantern, looked, 240, 262, 560, 300), 20) << "another text after the look";
+    // The study door's, kept left of the screen's right edge.
+    EXPECT_GT(differing(moved, door, 640, 355, 700, 377), 200) << "the study door's tooltip";
 }
 
 // The lantern's flame, an alpha video on a loop: it flickers from one shot

@@ -68,9 +68,13 @@ std::string pixelAt(const std::string& shot, int x, int y)
 
 TEST_F(MouseInput, OverclickPunishesTheFourthClickOnNothing)
 {
+    // The root's "on_dummy_click" hears only the clicks of busy ticks (a
+    // scene's own would also hear every click its input finds nothing for).
     writeFile(street, "init {\n set #has_overclick 1\n}\n"
-                      "fun ho_punishment {\n add ##punished 1\n}\n"
-                      "fun on_dummy_click {\n add ##dummy 1\n}\n");
+                      "fun ho_punishment {\n add ##punished 1\n}\n");
+    writeFile(data + "/data/game.script", "init {\n set ##overclick_limit 3\n}\n"
+                                          "fun &on_generic_click {\n add ##clicks 1\n}\n"
+                                          "fun &on_dummy_click {\n add ##dummy 1\n}\n");
     const std::string during = state + "/during.png", after = state + "/after.png";
     HarnessResult r = run("click 10 10\ntick 3\nclick 10 10\ntick 3\nclick 10 10\nget ##punished\ntick 3\n"
                           "click 10 10\nget ##punished\nget ##clicks\nget ##dummy\n"

@@ -108,8 +108,10 @@ TEST_F(SoundPlay, BackgroundMusicRisesAndFadesOverToTheNextScene)
 
 TEST_F(SoundPlay, MusicCommandOnTheCurrentTrackOnlyChangesItsLevel)
 {
-    street("init {\n set #background_music m'@street\n}\n"
-           "on !!always {\n add ##t 1\n if ##t = 400 {\n  music m'@street 0.5\n }\n}\n");
+    // The tick counter lives in the root, which hears "always" once a tick
+    // (the street, receiving input, hears it in its registration pass too).
+    street("init {\n set #background_music m'@street\n}\n");
+    writeFile(data + "/data/game.script", "on always {\n add ##t 1\n if ##t = 400 {\n  music m'@street 0.5\n }\n}\n");
     HarnessResult r = run("run 380\nsounds\nrun 420\nsounds\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     const auto l = split(r);

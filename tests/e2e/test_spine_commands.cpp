@@ -59,6 +59,7 @@ struct SpineCommands : ::testing::Test {
 
     HarnessResult run(const std::string& script, const std::string& scenario)
     {
+        writeFile(data + "/data/game.script", "on always {\n add ##t 1\n}\n");
         writeFile(street + "street.script", script);
         // The frame after the start scene's switch runs one tick.
         return runHarness(data, state, "run 401\ntick 1\ntick 1\n" + scenario);
@@ -85,11 +86,16 @@ float numberOf(const HarnessResult& r, const std::string& ref)
 
 // A street script whose statements run at given ticks of its own count
 // (the first tick the scene runs is 1).
+// The count "#t" is the root's ("##t", once a tick); the street receives input,
+// so it hears "always" in its registration pass too, and each step fires
+// once, in order, in the tick's own pass of its tick.
 std::string timed(const std::vector<std::pair<int, std::string>>& steps, const std::string& functions = "")
 {
-    std::string s = functions + "on !!always {\n add #t 1\n";
+    std::string s = functions + "init {\n set #step 0\n}\non !!always {\n set #t ##t\n";
+    int index = 0;
     for (const auto& step : steps)
-        s += " if #t = " + std::to_string(step.first) + " {\n" + step.second + "\n }\n";
+        s += " if ##t >= " + std::to_string(step.first) + " {\n  if #step = " + std::to_string(index++) +
+             " {\n   add #step 1\n" + step.second + "\n  }\n }\n";
     return s + "}\n";
 }
 

@@ -96,13 +96,26 @@ struct Transitions : ::testing::Test {
     }
     void script(const std::string& path, const std::string& text) { writeFile(scenes + path + ".script", text); }
 
+    // The root counts the ticks in "##t", once a tick. A scene that receives
+    // input hears "always" in its registration pass as well, so a scene's
+    // counter "#<var>" moves only when "##t" has moved since its last look.
+    static std::string onTick(const std::string& var, const std::string& body = "")
+    {
+        return "on !!always {\n if #seen_" + var + " < ##t {\n  set #seen_" + var + " ##t\n  add #" + var + " 1\n" +
+               body + " }\n}\n";
+    }
+    void root(const std::string& init = "")
+    {
+        writeFile(data + "/data/game.script", "init {\n" + init + "}\non always {\n add ##t 1\n}\n");
+    }
+
     // The street counts its active ticks in "#n" (a handler of the root's
     // "always" runs even while the content is busy) and runs action at 100.
     void street(const std::string& init, const std::string& action)
     {
+        root();
         script("data/scenes/street/street",
-               "init {\n set #open_time 0\n" + init + "}\non !!always {\n add #n 1\n if #n = 100 {\n" + action +
-                   " }\n}\n");
+               "init {\n set #open_time 0\n" + init + "}\n" + onTick("n", "  if #n = 100 {\n" + action + "  }\n"));
     }
 
     Ticks run(int ticks, const std::vector<std::string>& refs)
@@ -142,7 +155,7 @@ struct Transitions : ::testing::Test {
 TEST_F(Transitions, AGotoLandsAtTheBottomOfItsFadeAndFadesIn)
 {
     street(" set #close_time 0.2\n", "  goto c'study\n");
-    script("data/scenes/study/study", "init {\n set #open_time 0.3\n}\non !!always {\n add #n 1\n}\n");
+    script("data/scenes/study/study", "init {\n set #open_time 0.3\n}\n" + onTick("n"));
     Ticks t = run(200, {"#street:n", "#study:n"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
     const int landed = t.first("#study:n", 1);
@@ -160,7 +173,7 @@ TEST_F(Transitions, AGotoLandsAtTheBottomOfItsFadeAndFadesIn)
 TEST_F(Transitions, ACloseTimeOfZeroFadesOutInOneTick)
 {
     street(" set #close_time 0\n", "  goto c'study\n");
-    script("data/scenes/study/study", "on !!always {\n add #n 1\n}\n");
+    script("data/scenes/study/study", onTick("n"));
     Ticks t = run(120, {"#street:n", "#study:n"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
     const int landed = t.first("#study:n", 1);
@@ -175,7 +188,7 @@ TEST_F(Transitions, ALinkedTransitionCrossFades)
 {
     street(" set #close_time 0.2\n set #e_fade_to_scene c'menu\n", "  goto c'menu\n");
     // Kept closed at the start, so that the street opens it with its own.
-    script("common/menu/menu", "init {\n set #lock_on_open 1\n}\nfun e_fun_fade_to_scene {\n add ##fun 1\n}\non !!always {\n add #n 1\n}\n");
+    script("common/menu/menu", "init {\n set #lock_on_open 1\n}\nfun e_fun_fade_to_scene {\n add ##fun 1\n}\n" + onTick("n"));
     Ticks t = run(160, {"#street:n", "#menu:n", "##fun"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
     const int landed = t.first("#menu:n", 1);
@@ -196,9 +209,9 @@ TEST_F(Transitions, ALinkedTransitionCrossFades)
 TEST_F(Transitions, ATransitionSceneHoldsTheSwitchAndShowsInPlaceOfBlack)
 {
     street(" set #close_time 0.2\n", "  goto c'study\n");
-    writeFile(data + "/data/game.script", "init {\n set ##transition_scene c'curtain\n}\n");
+    root(" set ##transition_scene c'curtain\n");
     script("common/curtain/curtain", "init {\n set #transition_scene_time 1.5\n}\n");
-    script("data/scenes/study/study", "on !!always {\n add #n 1\n}\n");
+    script("data/scenes/study/study", onTick("n"));
     Ticks t = run(300, {"#street:n", "#study:n"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
     const int landed = t.first("#study:n", 1);
@@ -215,8 +228,8 @@ TEST_F(Transitions, AZoomZoneOpensOverADimmedStreet)
 {
     street("", "  open c'street_zz_box\n  open c'street_zz_box\n");
     script("data/scenes/street/zz_box/street_zz_box",
-           "init {\n set #open_time 0.1\n set #background_fade 1\n}\n"
-           "on !!always {\n add #z 1\n}\non !open {\n add #opens 1\n}\non !opened {\n set #opened_at #z\n}\n");
+           "init {\n set #open_time 0.1\n set #background_fade 1\n}\n" +
+           onTick("z") + "on !open {\n add #opens 1\n}\non !opened {\n set #opened_at #z\n}\n");
     Ticks t = run(140, {"#street:n", "#street_zz_box:z", "#street_zz_box:opened_at", "#street_zz_box:opens",
                         "##active_scene"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
@@ -252,10 +265,10 @@ TEST_F(Transitions, ANonBlockingZoneLetsTheStreetRunUnderIt)
 // with its pictures.
 TEST_F(Transitions, GotoCleanRebuildsTheCallingSceneOnce)
 {
-    writeFile(data + "/data/game.script", "init {\n set ##cleaned 0\n}\n");
-    street(" add ##inits 1\n set #close_time 0.1\n",
+        street(" add ##inits 1\n set #close_time 0.1\n",
            "  if ##cleaned = 0 {\n   set ##cleaned 1\n   goto_clean c'street\n   goto_clean c'street\n"
            "   set ##after 1\n  }\n");
+    root(" set ##cleaned 0\n");
     Ticks t = run(200, {"##inits", "#street:singleplay", "##after", "#street:n"});
     ASSERT_EQ(t.result.exitCode, 0) << t.result.text();
     const size_t last = t.values.size() - 1;

@@ -142,7 +142,11 @@ TEST_F(VideoGame, TheEndCallsVideoFinishedOnceAndPlayShowsFrameZeroAgain)
 {
     writeFile(folder + "count.ogv", clip(16, 16, 25, frameColour));
     street(videoElement("clip:count.ogv", 64, 48, 32, 24, 10),
-           "fun &video_finished {\n add ##fin 1\n}\non !!always {\n add ##n 1\n if ##n = 300 {\n  video_play $clip\n }\n}\n");
+           "fun &video_finished {\n add ##fin 1\n}\ninit {\n set #played 0\n}\n"
+           "on !!always {\n if ##n >= 300 {\n  if #played = 0 {\n   set #played 1\n   video_play $clip\n  }\n }\n}\n");
+    // The tick count is the root's (once a tick): the street, receiving
+    // input, hears "always" in its registration pass as well.
+    writeFile(data + "/data/game.script", "on always {\n add ##n 1\n}\n");
     HarnessProcess p(data, state);
     p.send("run 401\nrun 150\nget ##fin\nget ##n");
     p.waitFor("value ##n");

@@ -1,8 +1,8 @@
 // Scripts parsed, linked and run against the small test content: script
 // files written into a temporary data folder, a tick driver that applies the
 // five passes to the root and office scripts, and stand-ins built on the
-// execution model for the timing and handler commands whose own handlers
-// come with later subsystems ("after", "after_fx", "on", "on_click").
+// execution model for the timing commands whose own handlers come with
+// later subsystems ("after", "after_fx", "on").
 #pragma once
 
 #include "KSystem.h"
@@ -49,11 +49,6 @@ inline void on(VoScript* s, VoScriptCommand* st)
     if (sig && sig->raised && numberOf(&sig->activeValue, 0) > 0.5f)
         st->runBlockParam(s, 1, true);
 }
-
-inline void onClick(VoScript* s, VoScriptCommand* st)
-{
-    st->runBlockParam(s, 1, true);
-}
 }  // namespace script_test
 
 class ScriptRunFixture : public ScriptFixture {
@@ -68,7 +63,6 @@ protected:
         } standIns[] = {
             {"after", &script_test::afterBusy}, {"after_fx", &script_test::afterFx},
             {"on", &script_test::on},
-            {"on_click", &script_test::onClick},
         };
         for (const auto& s : standIns) {
             VoScriptCommandInfo* row = VoScriptCommandTable::findByText(s.name);

@@ -1,6 +1,7 @@
 // The demo hall's clock scripts, read from the demo's data and run against
 // stand-in clock elements: the root's tick count with its twelve-hour wrap,
-// the hands computed from it, and looking at the clock winding it on.
+// the hands computed from it, and looking at the clock (the clock face the
+// tick's look click) winding it on.
 
 #include "ScriptRunFixture.h"
 
@@ -31,14 +32,6 @@ protected:
         VoScriptCommandInfo* animate = VoScriptCommandTable::findByText("sp_animate");
         saved.push_back({animate, animate->handler});
         animate->handler = &commandNoEffect;
-        VoScriptCommandInfo* look = VoScriptCommandTable::findByText("on_look");
-        saved.push_back({look, look->handler});
-        // The look at the clock: the handler's block runs in the tick the
-        // player looks, as the content's look dispatch will run it.
-        look->handler = [](VoScript* s, VoScriptCommand* st) {
-            if (looking())
-                st->runBlockParam(s, 1, true);
-        };
 
         const std::string root = demoFile("game.script");
         const std::string hall = demoFile("main/data/scenes/hall/hall.script");
@@ -54,11 +47,6 @@ protected:
             s->runInitBlocks();
     }
 
-    static bool& looking()
-    {
-        static bool on = false;
-        return on;
-    }
     float angle(const char* name) { return office->findElement(name)->angle.number; }
     float ticks() { return num("##clock_ticks", root->script); }
     float wound() { return num("##clock_wound", root->script); }
@@ -92,13 +80,14 @@ TEST_F(DemoClockTest, HandsFollowTheRootsTickCount)
 TEST_F(DemoClockTest, LookingWindsTheClockOnByOneToFiveHours)
 {
     VoScriptTask* wind = script->findTask("wind_clock");
-    ASSERT_EQ(wind->element, office->findElement("clock_face"));
+    NSceneElement* face = office->findElement("clock_face");
+    ASSERT_EQ(wind->element, face);
+    EXPECT_EQ(wind->state, 2) << "enabled by its init block";
     for (int look = 0; look < 20; look++) {
         const float before = wound();
-        wind->state = 2;
-        looking() = true;
+        content->slots.lookClick = face;
         tick(1);
-        looking() = false;
+        content->slots.lookClick = nullptr;
         const float hours = wound() - before;
         EXPECT_GE(hours, 1);
         EXPECT_LE(hours, 5);

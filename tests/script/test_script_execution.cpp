@@ -131,24 +131,30 @@ TEST_F(ScriptRunFixture, AClosureDroppedWithoutRunningReleasesItsTask)
 
 TEST_F(ScriptRunFixture, SweepGatingByPassAndState)
 {
-    load("task t1 $door {\n on_click {\n  add #clicked 1\n }\n}\non !go {\n add #signalled 1\n}\nadd #plain 1");
+    load("task t1 $door {\n on_click {\n  add #clicked 1\n  complete\n }\n}\non !go {\n add #signalled 1\n}\n"
+         "add #plain 1");
     VoScriptTask* t = script->findTask("t1");
+    // The door is this tick's clicked element: outside the hint pass an
+    // enabled task's "on_click" runs; in the hint pass it offers the door.
+    content->slots.clickedElement = door;
     const struct {
         int state;
         bool busy;
         bool hint;
         bool clicked;
+        bool offered;
         bool signalled;
         bool plain;
     } cases[] = {
-        {1, false, false, false, true, true},  {2, false, false, true, true, true},
-        {2, true, false, false, true, false},  {2, false, true, true, false, false},
-        {2, true, true, true, false, false},   {4, false, false, false, true, true},
+        {1, false, false, false, false, true, true}, {2, false, false, true, false, true, true},
+        {2, true, false, false, false, true, false}, {2, false, true, false, true, false, false},
+        {2, true, true, false, true, false, false},  {4, false, false, false, false, true, true},
     };
     VoScriptSignal* go = script->findSignal("go");
     for (const auto& c : cases) {
         for (const char* name : {"#clicked", "#signalled", "#plain"})
             var(name)->clear();
+        content->hints.elements.count = 0;
         t->state = c.state;
         content->busy = c.busy;
         content->hintPass = c.hint;
@@ -156,9 +162,12 @@ TEST_F(ScriptRunFixture, SweepGatingByPassAndState)
         script->runTopBlock();
         content->hintPass = false;
         EXPECT_EQ(!var("#clicked")->isNone(), c.clicked) << c.state << c.busy << c.hint;
+        EXPECT_EQ(content->hints.elements.count == 1, c.offered) << c.state << c.busy << c.hint;
         EXPECT_EQ(!var("#signalled")->isNone(), c.signalled) << c.state << c.busy << c.hint;
         EXPECT_EQ(!var("#plain")->isNone(), c.plain) << c.state << c.busy << c.hint;
     }
+    content->slots.clickedElement = nullptr;
+    content->busy = false;
     // Neither the hint pass nor the registration pass completes a task.
     t->state = 4;
     for (bool hint : {true, false}) {
