@@ -581,8 +581,8 @@ void VoScene::attachVideo(NSceneElement* e, const char* fileFolder)
 
 void VoScene::attachShader(NSceneElement* e)
 {
-    // The file is named after the element, not the spec: "glow:fx.shader"
-    // reads glow.shader.
+    // The file is named after the element, not after the text behind ":":
+    // "glow:fx.shader" reads glow.shader.
     const std::string path = std::string("data/shaders/") + (e->name ? e->name : "") + ".shader";
     VoShader* s = new VoShader();
     if (!s->load(path.c_str(), e)) {
