@@ -92,6 +92,11 @@ void installSceneServices()
     VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
     VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
+    VoSceneServices::particlePools = [](VoContent* c) { return c ? &c->particles : nullptr; };
+    VoScene::drawParticles = [](VoScene* s) {
+        if (s && s->content)
+            s->content->particles.drawRunningEffects(s, s->drawAlpha);
+    };
 }
 }  // namespace
 
@@ -124,8 +129,7 @@ VoContent::~VoContent()
     lowerZoomZones.deleteAll();
     upperZoomZones.deleteAll();
     releaseMusic();
-    if (engine && engine->resources)
-        engine->resources->stopAllSounds();
+    clearTransientEffects();
     if (systemScenesOpen)
         closeSystemScenes();
     for (KCursor*& c : cursors) {

@@ -7,6 +7,7 @@
 #include "NArray.h"
 #include "NProducer.h"
 #include "NValue.h"
+#include "VoParticleSystemInstance.h"
 #include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
@@ -415,4 +416,25 @@ public:
     // the main thread running this one.
     NProducer<NValueArray> arrays;
     NProducer<VoScriptVariable> variablePool;
+
+    // ---- particle effects (VoContentParticles.cpp) ----
+    // The free lists of instances and particles, pre-filled at start, and
+    // the running effects that belong to the content rather than a scene.
+    VoParticlePools particles;
+    VoParticleSystemInstance* punishmentEffect = nullptr;
+    // An instance from the free list (or the pool), not started.
+    VoParticleSystemInstance* newParticleInstance();
+    // One tick of every running content effect; ended ones go back.
+    void updateParticleEffects();
+    // Every running content effect goes back and every looping sound stops
+    // (a scene switch, the content's end).
+    void clearTransientEffects();
+    // Start steps: the pre-filled lists, then the over-click punishment
+    // effect on the particles scene's "ho_punishment".
+    void prefillParticles();
+    void startPunishmentEffect();
+    // The punishment effect's tick (it follows the pointer and emits while
+    // the over-click pause runs) and its drawing in the pointer layer.
+    void updatePunishmentEffect();
+    void drawPunishmentEffect();
 };

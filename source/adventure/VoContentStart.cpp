@@ -93,6 +93,7 @@ private:
 void VoContent::start()
 {
     engine->loadingPercent = 0;
+    prefillParticles();
     findSystemScenes();
     // The inventory list arrives with the inventory bar.
     initScenes();
@@ -101,6 +102,7 @@ void VoContent::start()
     // The inventory bar, the profile list and the punishment effect arrive
     // with their own parts.
     openSystemScenes();
+    startPunishmentEffect();
     if (rootScene && rootScene->script)
         if (VoScriptFunction* f = rootScene->script->findFunction("on_startup"))
             f->call(true, nullptr);

@@ -224,8 +224,9 @@ void VoContent::updateHudTimers()
     if (!isPaused()) {
         // With a main scene that shows the hud: the item fades (not in a
         // hidden-object main scene), the picking animations and the message
-        // box advance with the HUD; the punishment effect follows the
-        // pointer and the content's particle effects advance with theirs.
+        // box advance with the HUD.
+        updatePunishmentEffect();
+        updateParticleEffects();
     }
     // The tooltip fades by ticks, paused or not.
     tooltipAge++;
