@@ -1,9 +1,9 @@
 // Particles: one tick and one frame of an emitter holding 2,000 live
 // particles (update, then draw through the shared batch) against the floor
-// of drawing 2,000 plain quads of the same picture through the same batch,
-// timed side by side in each iteration. "ratio" is particles over floor;
-// "grown" counts particles made after the warm-up (it must stay 0: the tick
-// allocates nothing).
+// of drawing the same 2,000 quads (recorded from one particle frame: same
+// picture, places and sizes) as plain batched quads, timed side by side in
+// each iteration. "ratio" is particles over floor; "grown" counts particles
+// made after the warm-up (it must stay 0: the tick allocates nothing).
 
 #include "KBatch.h"
 #include "KGraphic.h"
@@ -46,12 +46,25 @@ public:
     void collectResourceNames(NArray<const char*>&) override {}
 };
 
+// The texture, recording the quads of one frame when asked.
+class RecordingTexture : public VoTexture {
+public:
+    void drawBatched(const float corners[16]) override
+    {
+        if (recording)
+            recorded.insert(recorded.end(), corners, corners + 16);
+        VoTexture::drawBatched(corners);
+    }
+    bool recording = false;
+    std::vector<float> recorded;
+};
+
 struct Bench {
     KWindow* window = nullptr;
     VoEngine* engine = nullptr;
     VoContent* content = nullptr;
     KGraphic graphic;
-    VoTexture texture;
+    RecordingTexture texture;
     Picture picture;
     VoParticleSystem definition;
     VoParticleSystemInstance* instance = nullptr;
@@ -98,10 +111,10 @@ struct Bench {
         for (int i = 0; i < 200; i++)
             instance->update(2);
         producedAfterWarmUp = content->particles.producedParticles;
-        corners = vo_bench::randomQuadCorners(kParticles, kWidth, kHeight);
-        for (size_t i = 0; i < corners.size(); i += 16)
-            for (int k = 0; k < 8; k++)
-                corners[i + k] *= 0.5f;  // the 64-pixel source rectangles onto this 32-pixel picture
+        texture.recording = true;
+        instance->draw(1.0f);
+        texture.recording = false;
+        corners.swap(texture.recorded);
         theEngine = outer;
         return true;
     }
@@ -122,7 +135,7 @@ struct Bench {
         theEngine = engine;
         engine->beginBatch(&texture, 0);
         for (size_t i = 0; i < corners.size(); i += 16)
-            texture.drawBatched(&corners[i]);
+            engine->batch->addTransformedQuad(&corners[i]);
         engine->endBatch();
         KRenderer::get()->finish();
         theEngine = outer;
@@ -151,6 +164,7 @@ static void BM_ParticlesOverPlainQuads(benchmark::State& state)
         state.SetIterationTime(p);
     }
     state.counters["live"] = b->instance->particles.count;
+    state.counters["floor_quads"] = static_cast<double>(b->corners.size() / 16);
     state.counters["ratio"] = floorTotal > 0 ? particleTotal / floorTotal : 0;
     state.counters["particles_us"] = particleTotal * 1e6 / double(state.iterations());
     state.counters["floor_us"] = floorTotal * 1e6 / double(state.iterations());
