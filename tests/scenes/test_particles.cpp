@@ -374,3 +374,33 @@ TEST_F(ParticleDrawTest, TheColourOverrideWinsOverTheTint)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleDrawTest, ThePunishmentEffectFollowsThePointerAndEmitsOnlyDuringThePause)
+{
+    openWindow();
+    writeFile("data/particles/punish.particles", single(6, "Z 0\nL 0.05\n"));
+    VoScene* s = loadScene("particles", picture("ho_punishment:punish.particles", "data/p/dot.png", -50, -50, 4, 4));
+    s->openResources();
+    content->particlesScene = s;
+    content->startPunishmentEffect();
+    VoParticleSystemInstance* in = content->punishmentEffect;
+    ASSERT_NE(in, nullptr);
+    content->pointer = {20, 14};
+    for (int i = 0; i < 3; i++)
+        content->updatePunishmentEffect();
+    EXPECT_EQ(in->particles.count, 0) << "no over-click pause, no particles";
+    content->overclickPause = 5;
+    content->pointer = {40, 30};
+    content->updatePunishmentEffect();
+    EXPECT_GT(in->particles.count, 0);
+    newFrame();
+    content->drawPunishmentEffect();
+    grab();
+    const std::vector<int> box = changedBox();
+    EXPECT_NEAR((box[0] + box[2]) / 2.0, 40, 1);
+    EXPECT_NEAR((box[1] + box[3]) / 2.0, 30, 1);
+}
+
+}  // namespace
