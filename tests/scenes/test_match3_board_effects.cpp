@@ -286,6 +286,7 @@ TEST_F(Match3BoardEffectsTest, ABombClearsItsNeighboursAndWaitsBeforeItGoes)
     EXPECT_EQ(bomb->drawPass, 2);
     EXPECT_EQ(bomb->overlay.element, s->figureTypes[5].background) << "the explosion shows";
     EXPECT_EQ(bomb->overlay.stepLimit, 50);
+    EXPECT_TRUE(bomb->overlay.visible);
     int timerAt = -1, goneAt = -1;
     for (int i = 1; i < 400 && goneAt < 0; i++) {
         s->update();
