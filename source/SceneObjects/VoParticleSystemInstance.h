@@ -52,6 +52,15 @@ public:
     void draw(float opacity);
     // No more emission; the instance ends with its last particle.
     void stop() { stopped = 1; }
+    // Stops an effect that a holder keeps while it runs among the content's
+    // running effects (which return it once it ends) and forgets it. One no
+    // longer in use is left alone: it went back already.
+    static void stopHeld(VoParticleSystemInstance*& held)
+    {
+        if (held && held->inUse)
+            held->stop();
+        held = nullptr;
+    }
     // Ended at once: no particles, nothing referred to. Its user returns it.
     void end();
     // Running, or still showing particles.

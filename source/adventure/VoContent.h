@@ -424,6 +424,11 @@ public:
     VoParticleSystemInstance* punishmentEffect = nullptr;
     // An instance from the free list (or the pool), not started.
     VoParticleSystemInstance* newParticleInstance();
+    // The particles scene's element of that name started on (loop, scene,
+    // owner, offset) among the running effects, which advance it, draw it
+    // with its scene and return it once it ends; null without the element.
+    VoParticleSystemInstance* startContentEffect(const char* elementName, bool loop, VoScene* scene,
+                                                 NSceneElement* owner, float x, float y);
     // One tick of every running content effect; ended ones go back.
     void updateParticleEffects();
     // Every running content effect goes back and every looping sound stops

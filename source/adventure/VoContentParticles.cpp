@@ -15,6 +15,22 @@ VoParticleSystemInstance* VoContent::newParticleInstance()
     return particles.takeInstance();
 }
 
+VoParticleSystemInstance* VoContent::startContentEffect(const char* elementName, bool loop, VoScene* scene,
+                                                       NSceneElement* owner, float x, float y)
+{
+    NSceneElement* source = particlesScene ? particlesScene->findElement(elementName) : nullptr;
+    if (!source || !source->particleSystem)
+        return nullptr;
+    VoParticleSystemInstance* in = newParticleInstance();
+    in->start(source, loop, scene, owner, x, y);
+    if (!in->running) {
+        particles.giveBack(in);
+        return nullptr;
+    }
+    particles.runningEffects.append(in);
+    return in;
+}
+
 void VoContent::updateParticleEffects()
 {
     particles.updateRunningEffects();
