@@ -278,10 +278,3 @@ void commandElementPartPending(VoScript* script, VoScriptCommand* statement)
 {
     changedElement(script, statement);
 }
-
-void commandDrawTotalAlpha(VoScript* script, VoScriptCommand* statement)
-{
-    // No element has a paintable image yet, so the variable keeps its value.
-    if (NSceneElement* e = elementAt(script, statement, 1))
-        e->saveFlag = 1;
-}
