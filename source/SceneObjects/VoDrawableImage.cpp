@@ -121,28 +121,31 @@ void VoDrawableImage::erase(float x, float y, float r, int alpha, float hardness
     if (!brushSpan(double(y) * sy, reachY, height, &rowFirst, &rowLast) ||
         !brushSpan(double(x) * sx, reachX, width, &colFirst, &colLast))
         return;
-    const double full = double(r) * hardness;
-    const double falloff = double(r) - full;
+    // The walk's bounds are doubles (any radius); the brush itself is small
+    // numbers inside the buffer, done in floats.
+    const float full = r * hardness;
+    const float falloff = r - full;
+    const float invSx = static_cast<float>(1.0 / sx), invSy = static_cast<float>(1.0 / sy);
+    const double originX = double(x) * sx - reachX, originY = double(y) * sy - reachY;
     for (int64_t k = rowFirst; k <= rowLast; k++) {
-        const double dy = -reachY + double(k);
-        const int64_t py = static_cast<int64_t>(double(y) * sy + dy);
+        const int64_t py = static_cast<int64_t>(originY + double(k));
         if (py < 0 || py >= int64_t(height))
             continue;
-        const double ey = dy / sy;
+        const float ey = static_cast<float>(-reachY + double(k)) * invSy;
+        uint32_t* row = pixels + size_t(py) * width;
         for (int64_t m = colFirst; m <= colLast; m++) {
-            const double dx = -reachX + double(m);
-            const int64_t px = static_cast<int64_t>(double(x) * sx + dx);
+            const int64_t px = static_cast<int64_t>(originX + double(m));
             if (px < 0 || px >= int64_t(width))
                 continue;
-            const double ex = dx / sx;
-            const double d = std::sqrt(ex * ex + ey * ey);
+            const float ex = static_cast<float>(-reachX + double(m)) * invSx;
+            const float d = std::sqrt(ex * ex + ey * ey);
             if (d > r)
                 continue;
             // Hardness 1 leaves no falloff band: the rim is erased fully
             // instead of dividing 0 by 0.
-            const double amount = d < full || falloff <= 0 ? double(alpha) : double(alpha) / falloff * (double(r) - d);
-            const uint32_t byte = static_cast<uint32_t>(static_cast<int64_t>(amount)) & 0xFFu;
-            uint32_t& p = pixels[size_t(py) * width + size_t(px)];
+            const float amount = d < full || falloff <= 0 ? float(alpha) : float(alpha) / falloff * (r - d);
+            const uint32_t byte = static_cast<uint32_t>(static_cast<int32_t>(amount)) & 0xFFu;
+            uint32_t& p = row[px];
             const uint32_t a = p >> 24;
             const uint32_t removed = byte < a ? byte : a;
             if (removed == 0)

@@ -160,8 +160,8 @@ void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
 void commandSetImage(VoScript* script, VoScriptCommand* statement);
 void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
 void commandCloneElement(VoScript* script, VoScriptCommand* statement);
-// "render", "particles", "emit", "pre_emit" and the "draw_" rows on
-// elements that do not have the part yet: the save flag only.
+// "particles", "emit" and "pre_emit" on elements that do not have the part
+// yet: the save flag only.
 void commandElementPartPending(VoScript* script, VoScriptCommand* statement);
 // Paintable and render-target images (VoScriptCommandsDraw.cpp).
 void commandDrawInit(VoScript* script, VoScriptCommand* statement);
