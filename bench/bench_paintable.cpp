@@ -3,7 +3,7 @@
 // cloth against adding its 200 half-cell quads to the batch directly. The
 // "ratio" counter is the engine's path over the plain one.
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include "KBatch.h"
 #include "NSceneElement.h"
@@ -82,8 +82,16 @@ namespace {
 // A 10 x 10 cloth, still (frequency 0), in shaded mode, and its 200 halves
 // computed once for the plain path.
 struct ClothScene {
+    ~ClothScene()
+    {
+        delete element;
+        delete image;
+        if (texture)
+            delete texture->picture;
+        delete texture;
+    }
     KWindow* window = nullptr;
-    VoEngine* engine = nullptr;
+    VoEngine* engine = nullptr;  // the case's, current while it runs
     VoTexture* texture = nullptr;
     VoSceneImage* image = nullptr;
     NSceneElement* element = nullptr;
@@ -96,9 +104,6 @@ struct ClothScene {
         window = vo_bench::openWindow(640, 480, true);
         if (!window)
             return false;
-        buildSinCosTables();
-        engine = new VoEngine();
-        engine->createBatch();
         texture = new VoTexture();
         texture->picture = new KGraphic();
         std::vector<uint32_t> px(64 * 64, 0xFF40C040u);
@@ -151,13 +156,15 @@ struct ClothScene {
 
 static void BM_ShadedCloth10x10(benchmark::State& state)
 {
-    ClothScene* s = vo_bench::openedOnce<ClothScene>();
-    if (!s) {
+    vo_bench::setScreen(640, 480);
+    vo_bench::BenchEngine scope(true);
+    ClothScene scene;
+    ClothScene* s = &scene;
+    s->engine = scope.engine;
+    if (!s->open()) {
         state.SkipWithError("no OpenGL window");
         return;
     }
-    VoEngine* previous = theEngine;
-    theEngine = s->engine;
     double engineTime = 0, plainTime = 0;
     for (auto _ : state) {
         const double e = vo_bench::seconds(&ClothScene::throughTheEngine, s);
@@ -165,7 +172,6 @@ static void BM_ShadedCloth10x10(benchmark::State& state)
         engineTime += e;
         state.SetIterationTime(e);
     }
-    theEngine = previous;
     state.SetItemsProcessed(state.iterations() * 200);
     state.counters["plain_us"] = plainTime * 1e6 / static_cast<double>(state.iterations());
     state.counters["ratio"] = plainTime > 0 ? engineTime / plainTime : 0;
