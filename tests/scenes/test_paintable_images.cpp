@@ -115,6 +115,18 @@ TEST_F(PaintableTest, AnErasedPixelShowsTheBackgroundUntilRestored)
     EXPECT_TRUE(near(at(19, 19), kRed));
 }
 
+TEST_F(PaintableTest, APaintableImageTakesTheElementsAlphaOnce)
+{
+    VoScene* s = fresh(picture("pic", "pic.png", 20, 20, 10, 10));
+    element(s, "pic")->alpha.setNumber(0.5f);
+    drawAndGrab(s);
+    const Rgba plain = at(20, 20);
+    run(s, "draw_init pic");
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(20, 20), plain, 2)) << "half over the grey, as before, not a quarter";
+    EXPECT_TRUE(near(plain, {191, 64, 64}, 3));
+}
+
 TEST_F(PaintableTest, InitKeepsTheOldImageAsideAndIsDoneOnce)
 {
     VoScene* s = fresh(picture("pic", "pic.png", 20, 20, 10, 10));
