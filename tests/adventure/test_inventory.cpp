@@ -248,3 +248,26 @@ TEST_F(Inventory, ZeroLengthFlightDeliversAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Inventory, AHiddenObjectMainSceneShowsTheBarAndTakesNoBarInput)
+{
+    rootScript("");
+    VoScene* ho = loadScene("ho_room", "");
+    ho->hiddenObject = 1;
+    content->mainScene = content->activeScene = ho;
+    VoInventoryItem* a = addPlain("a");
+    a->take(1, 0);
+    content->pointer = {a->rect[0] + 1, a->rect[1] + 1};
+    content->updateInventorySlide();
+    // Without a bar background the bar is shown at once.
+    EXPECT_EQ(content->inventorySlideState, 2);
+    content->clicked = true;
+    content->handleBarItemInput();
+    EXPECT_EQ(content->hoveredItem, nullptr);
+    EXPECT_EQ(content->heldItem, nullptr);
+    content->clicked = false;
+}
+
+}  // namespace
