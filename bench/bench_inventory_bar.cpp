@@ -4,10 +4,7 @@
 // bar, timed side by side in one run. "ratio" is the full bar over the
 // empty one.
 
-#include "KImage.h"
 #include "KRenderer.h"
-#include "KSystem.h"
-#include "SinCosTables.h"
 #include "VoContent.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -16,12 +13,11 @@
 #include "VoScene.h"
 #include "VoScriptCommandTable.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,39 +25,21 @@ namespace {
 constexpr int kItems = 12;
 constexpr int kFlights = 3;
 
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
-
-std::string solid(uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < 32 * 32; i++)
-        rgba.insert(rgba.end(), {r, g, b, 255});
-    std::vector<uint8_t> png;
-    KImage::encodePng(rgba.data(), 32, 32, png);
-    return std::string(png.begin(), png.end());
-}
-
 // A content "main": a hud with its bar background, one room, twelve items.
-void writeData(const std::filesystem::path& dir)
+void writeData(const vo_bench::DataFolder& data)
 {
-    using vo_bench::writeFile;
-    writeFile(dir / "data/main/scenes.cfg", "data/main/common/hud/hud=\ndata/main/data/scenes/room/room=\n");
-    writeFile(dir / "data/main/common/hud/grey.png", solid(64, 64, 64));
-    writeFile(dir / "data/main/common/hud/hud.scene",
-              "O inventory_background\nI grey.png\nW 1024\nH 96\nX 1\nK 512\nY 1\nK 720\nZ 1\nK 50\n");
-    writeFile(dir / "data/main/data/scenes/room/room.scene", "");
+    data.write("data/main/scenes.cfg", "data/main/common/hud/hud=\ndata/main/data/scenes/room/room=\n");
+    data.writePng("data/main/common/hud/grey.png", 32, 32, 64);
+    data.write("data/main/common/hud/hud.scene",
+               "O inventory_background\nI grey.png\nW 1024\nH 96\nX 1\nK 512\nY 1\nK 720\nZ 1\nK 50\n");
+    data.write("data/main/data/scenes/room/room.scene", "");
     std::string list;
     for (int i = 0; i < kItems; i++) {
         const std::string name = "item" + std::to_string(i);
         list += name + "\n";
-        writeFile(dir / ("data/main/data/interface/inventory/" + name + ".png"),
-                  solid(static_cast<uint8_t>(i * 20), 128, 200));
+        data.writePng("data/main/data/interface/inventory/" + name + ".png", 32, 32, static_cast<uint8_t>(40 + i * 16));
     }
-    writeFile(dir / "data/main/data/inventory/inventory.cfg", list);
+    data.write("data/main/data/inventory/inventory.cfg", list);
 }
 }  // namespace
 
@@ -73,66 +51,51 @@ static void BM_InventoryBarTickAndDraw(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = 1024;
-    screenHeight = 768;
-    screenHalfWidth = 512;
-    screenHalfHeight = 384;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_inventory_");
-    writeData(dir);
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* engine = new VoEngine(nullptr);
-    {
-        EngineScope scope(engine);
-        engine->createBatch();
-        VoScriptCommandTable::setParameterCounts();
-        const char* name = engine->intern("main");
-        VoContent* content = new VoContent(engine, name, name);
-        content->start();
-        content->gotoScene(content->findScene("room"));
-        for (int i = 0; i < 3; i++)
-            content->updateOneTick();
-        for (VoInventoryItem* item : content->items)
-            item->take(1, 0);
-        content->inventorySlideState = 2;
-        auto keepFlights = [&] {
-            while (content->pickings.count < kFlights)
-                content->startPickingAnimation(4, nullptr, content->items[content->pickings.count], nullptr);
-        };
-        auto tickAndDraw = [&] {
-            const auto t0 = std::chrono::steady_clock::now();
-            content->updateOneTick();
-            window->beginFrame();
-            content->draw();
-            KRenderer::get()->finish();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        };
-        double full = 0, empty = 0;
-        for (auto _ : state) {
-            keepFlights();
-            full += tickAndDraw();
-            // The same content with nothing in the bar and nothing flying:
-            // the lists are only hidden, their records stay.
-            const int bar = content->barItems.count, flights = content->pickings.count;
-            content->barItems.count = 0;
-            content->pickings.count = 0;
-            empty += tickAndDraw();
-            content->barItems.count = bar;
-            content->pickings.count = flights;
-        }
-        const double n = static_cast<double>(state.iterations());
-        state.counters["bar_items"] = content->barItems.count;
-        state.counters["full_us"] = full / n * 1e6;
-        state.counters["empty_us"] = empty / n * 1e6;
-        state.counters["ratio"] = empty > 0 ? full / empty : 0;
-        delete content;
+    vo_bench::setScreen(1024, 768);
+    vo_bench::DataFolder data("vo_bench_inventory_");
+    writeData(data);
+    vo_bench::BenchEngine bench(true, vo_bench::BenchEngine::kGame);
+    VoEngine* engine = bench.engine;
+    VoScriptCommandTable::setParameterCounts();
+    const char* name = engine->intern("main");
+    VoContent* content = new VoContent(engine, name, name);
+    content->start();
+    content->gotoScene(content->findScene("room"));
+    for (int i = 0; i < 3; i++)
+        content->updateOneTick();
+    for (VoInventoryItem* item : content->items)
+        item->take(1, 0);
+    content->inventorySlideState = 2;
+    auto keepFlights = [&] {
+        while (content->pickings.count < kFlights)
+            content->startPickingAnimation(4, nullptr, content->items[content->pickings.count], nullptr);
+    };
+    auto tickAndDraw = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        content->updateOneTick();
+        window->beginFrame();
+        content->draw();
+        KRenderer::get()->finish();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double full = 0, empty = 0;
+    for (auto _ : state) {
+        keepFlights();
+        full += tickAndDraw();
+        // The same content with nothing in the bar and nothing flying: the
+        // lists are only hidden, their records stay.
+        const int bar = content->barItems.count, flights = content->pickings.count;
+        content->barItems.count = 0;
+        content->pickings.count = 0;
+        empty += tickAndDraw();
+        content->barItems.count = bar;
+        content->pickings.count = flights;
     }
-    delete engine;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bar_items"] = content->barItems.count;
+    state.counters["full_us"] = full / n * 1e6;
+    state.counters["empty_us"] = empty / n * 1e6;
+    state.counters["ratio"] = empty > 0 ? full / empty : 0;
+    delete content;
 }
 BENCHMARK(BM_InventoryBarTickAndDraw)->Unit(benchmark::kMicrosecond);
