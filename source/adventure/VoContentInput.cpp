@@ -438,9 +438,11 @@ void VoContent::handleBarItemInput()
         return;
     if (isSet(blockItemInputCell.of(activeScene)) || (inventorySlideState != 1 && inventorySlideState != 2))
         return;
+    // With something on the pointer the test point is where its picture
+    // hangs, below the pointer.
     KVector2 at = pointer;
     if (heldItem || takenElement)
-        at.y -= drawSettings.elementOffsetY;
+        at.y += drawSettings.elementOffsetY;
     if (!barBackground || !isInGameArea(pointer.x, pointer.y) || !barBackground->hitTest(at))
         return;
     for (VoInventoryItem* item : barItems) {

@@ -271,3 +271,27 @@ TEST_F(Inventory, AHiddenObjectMainSceneShowsTheBarAndTakesNoBarInput)
 }
 
 }  // namespace
+
+namespace {
+
+// A "goto_clean" may free the picked element while its object flies: the
+// record keeps the part number the delivery needs from the start.
+TEST_F(Inventory, AFlightKeepsTheSourcePartNumberFromItsStart)
+{
+    writeSolidPng("data/s/red.png", 4, 4, {255, 0, 0, 255});
+    VoScene* room = loadScene("room", picture("shard_02", "red.png", 10, 10, 4, 4));
+    NSceneElement* shard = element(room, "shard_02");
+    VoInventoryItem* a = addPlain("a");
+    content->startPickingAnimation(1, shard, a, nullptr);
+    ASSERT_EQ(content->pickings.count, 1);
+    EXPECT_EQ(content->pickings[0]->sourcePart, 2);
+    EXPECT_EQ(content->barItems.count, 1);
+    EXPECT_EQ(num(a->count), 0);
+    shard->name = engine->intern("rebuilt");
+    content->clearTransientEffects();
+    EXPECT_EQ(num(a->count), 1);
+    EXPECT_EQ(a->flightCount, 0);
+    EXPECT_EQ(content->pickings.count, 0);
+}
+
+}  // namespace
