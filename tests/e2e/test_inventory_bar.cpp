@@ -161,3 +161,17 @@ TEST_F(InventoryBar, AnItemTakenFromTheBarFollowsThePointerAndFliesBackWhenUsedO
     EXPECT_TRUE(r.has("value ##miss = string apple_miss")) << r.text();
     EXPECT_EQ(numberOf(r, "##taken", 1), 2) << r.text();
 }
+
+TEST_F(InventoryBar, AHoveredBarItemNamesItselfFromTheTextTable)
+{
+    writeFile(data + "/data/texts/Localization.xml",
+              "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+              "<Worksheet><Table>\n<Row><Cell><Data>inventory_apple</Data></Cell><Cell><Data>Apple</Data></Cell>"
+              "</Row>\n</Table></Worksheet></Workbook>\n");
+    writeFile(data + "/data/game.script", "fun &on_hover_inventory_item {\n add ##named 1\n}\n");
+    HarnessResult r = run("click 40 200\ntick 240\nget ##named\nmove 12 236\ntick 5\nget ##named\n");
+    const std::vector<std::string> named = r.all("value ##named = ");
+    ASSERT_EQ(named.size(), 2u) << r.text();
+    EXPECT_EQ(named[0], "value ##named = none ?");
+    EXPECT_EQ(named[1], "value ##named = number 1") << r.text();
+}
