@@ -36,13 +36,6 @@ void VoContent::updateParticleEffects()
     particles.updateRunningEffects();
 }
 
-void VoContent::clearTransientEffects()
-{
-    particles.clearRunningEffects();
-    if (engine && engine->resources)
-        engine->resources->stopAllSounds();
-}
-
 void VoContent::prefillParticles()
 {
     particles.prefill(100, 1000);

@@ -11,6 +11,7 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoPickingAnimation.h"
 #include "VoScene.h"
 #include "VoScript.h"
 
@@ -94,13 +95,18 @@ void VoContent::start()
 {
     engine->loadingPercent = 0;
     prefillParticles();
+    if (!pickingPool)
+        pickingPool = new NProducer<VoPickingAnimation>();
+    for (int i = 0; i < 10; i++)
+        freePickings.append(pickingPool->produce());
     findSystemScenes();
-    // The inventory list arrives with the inventory bar.
+    loadInventoryItems();
     initScenes();
     bindScriptVariables();
     checkDuplicateNames();
-    // The inventory bar, the profile list and the punishment effect arrive
-    // with their own parts.
+    initInventoryBar();
+    // The profile list and the punishment effect arrive with their own
+    // parts.
     openSystemScenes();
     startPunishmentEffect();
     if (rootScene && rootScene->script)

@@ -222,9 +222,14 @@ void VoContent::updateScenes()
 void VoContent::updateHudTimers()
 {
     if (!isPaused()) {
-        // With a main scene that shows the hud: the item fades (not in a
-        // hidden-object main scene), the picking animations and the message
-        // box advance with the HUD.
+        if (mainScene && !isSet(mainScene->noHud)) {
+            if (activeScene) {
+                if (!mainScene->hiddenObject)
+                    updateItemFades();
+                updatePickingAnimations();
+            }
+            updateMessage();
+        }
         updatePunishmentEffect();
         updateParticleEffects();
     }
@@ -233,9 +238,6 @@ void VoContent::updateHudTimers()
     if (tooltipFade > 0)
         tooltipFade--;
 }
-
-// The bar scrolls toward its scroll index with the inventory bar.
-void VoContent::updateInventoryScroll() {}
 
 void VoContent::updatePointerLights()
 {
