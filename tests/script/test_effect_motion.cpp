@@ -229,3 +229,19 @@ TEST_F(EffectMotionTest, EveryCommandSetsTheSaveFlag)
         EXPECT_EQ(e->saveFlag, 1) << c;
     }
 }
+
+// The drawing commands' failures, on elements without pictures.
+TEST_F(EffectMotionTest, DrawingCommandsThatAreNotMade)
+{
+    NSceneElement* b = office->addElement("b");
+    office->script->findVariable("$b", &b->selfValue);
+    load("init {\n effect_rotate $e 0 1\n set #before #effect_id\n effect_stretch $e $b\n set #after #effect_id\n}");
+    EXPECT_EQ(num("#after"), num("#before")) << "a stretch without a picture publishes no id";
+    load("init {\n effect_brush $e $b { set #done 1 }\n}");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("effect_brush don't created"), std::string::npos) << errors()[0];
+    load("init {\n effect_sand $e 1 4 4 { set #sand 1 }\n effect_blackhole $e 0 0 1 { set #hole 1 }\n}");
+    frame(1);
+    EXPECT_EQ(num("#sand"), 1) << "made finished: its block in the next pass";
+    EXPECT_EQ(num("#hole"), 1);
+}

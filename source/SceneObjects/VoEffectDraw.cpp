@@ -1,0 +1,462 @@
+// The drawing effects: each forms its quads from the element quad and sends
+// them through the engine's shared batch (or, for the brush, its own
+// picture), in place of the element's own drawing.
+
+#include "VoEffectDraw.h"
+
+#include "KBatch.h"
+#include "KGraphic.h"
+#include "KRandomSource.h"
+#include "NSceneElement.h"
+#include "NTextParse.h"
+#include "VoEngine.h"
+#include "VoRenderable.h"
+#include "VoTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr float kHalfPi = 1.57079632679f;
+
+float numberOf(const NValue& v)
+{
+    return v.isNumber() ? v.number : 0.0f;
+}
+
+float colourOf(const NValue& v)
+{
+    return v.isNumber() ? v.number : 1.0f;
+}
+
+bool hasPicture(VoRenderable* image)
+{
+    VoTexture* t = image ? image->getTexture() : nullptr;
+    return t && t->picture && t->picture->isLoaded();
+}
+
+// (x1, y1, x2, y2) as four corners, top-left first, clockwise.
+void rectCorners(float x1, float y1, float x2, float y2, float out[8])
+{
+    const float c[8] = {x1, y1, x2, y1, x2, y2, x1, y2};
+    std::memcpy(out, c, sizeof(c));
+}
+
+// Draws one picture quad outside the engine's texture bookkeeping: the
+// pending batch goes first, then this picture's quad alone.
+void drawOwnQuad(KGraphic* picture, float sx2, float sy2, const float quad[8], const float colours[16])
+{
+    if (!theEngine || !theEngine->batch || !picture)
+        return;
+    theEngine->endBatch();
+    KBatch* batch = theEngine->batch;
+    batch->beginWithPicture(picture);
+    batch->addCornerQuad(0, 0, sx2, sy2, quad, colours);
+    batch->flushBatch();
+    batch->beginWithPicture(nullptr);
+}
+
+float u01()
+{
+    return float(KRandomSource::next32() * (1.0 / 4294967296.0));
+}
+}  // namespace
+
+// ---- gradient ----
+
+VoEffectGradient::VoEffectGradient(NSceneElement* e, const float top[4], const float bottom[4])
+    : VoEffect(e, EFFECT_GRADIENT)
+{
+    total = kEffectEndless;
+    drawsElement = 1;
+    for (int corner = 0; corner < 4; corner++)
+        std::memcpy(colours + corner * 4, corner < 2 ? top : bottom, sizeof(float) * 4);
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    picture = new KGraphic();
+    if (!picture->createFromPixels(white, 2, 2, false, true)) {
+        delete picture;
+        picture = nullptr;
+    }
+    effectElementQuad(e, quad);
+}
+
+VoEffectGradient::~VoEffectGradient()
+{
+    KBatch::forgetPicture(picture);
+    delete picture;
+}
+
+void VoEffectGradient::update()
+{
+    VoEffect::update();
+    effectElementQuad(element, quad);
+}
+
+void VoEffectGradient::draw(float)
+{
+    // The colours are the whole look: the element's alpha does not apply.
+    drawOwnQuad(picture, 2, 2, quad, colours);
+}
+
+// ---- stretch ----
+
+VoEffectStretch::VoEffectStretch(NSceneElement* e, NSceneElement* from, NSceneElement* to)
+    : VoEffect(e, EFFECT_STRETCH), start(from), end(to)
+{
+    total = kEffectEndless;
+    drawsElement = 1;
+    e->effect = this;
+    e->world.cx = e->world.cy = 0.5f;
+    if (!from || !to)
+        finished = 1;
+}
+
+void VoEffectStretch::draw(float a)
+{
+    NSceneElement* e = element;
+    if (finished || !hasPicture(e->content))
+        return;
+    const float w = e->baseWidth * numberOf(e->sx);
+    const float d = e->baseHeight * numberOf(e->sy) - 2;
+    if (!(w > 0) || !(d > 0))
+        return;
+    const float ax = numberOf(start->absX), ay = numberOf(start->absY);
+    const float vx = numberOf(end->absX) - ax, vy = numberOf(end->absY) - ay;
+    const float length = std::sqrt(vx * vx + vy * vy);
+    const float theta = std::atan2(vy, vx);
+    const float stepX = std::cos(theta) * d, stepY = std::sin(theta) * d;
+    e->world.angle = 90 - theta * 180 / 3.14159265f;
+    e->world.cx = e->world.cy = 0.5f;
+    float rect[4];
+    elementFrameRect(e, rect);
+    const float drawAlpha = numberOf(e->alpha) * a;
+    float cx = ax + stepX / 2, cy = ay + stepY / 2;
+    const float whole = std::floor(length / d);
+    const int tiles = int(std::min(whole, 500.0f));
+    float quad[8];
+    for (int i = 0; i < tiles; i++) {
+        e->world.x = cx;
+        e->world.y = cy;
+        effectElementQuad(e, quad);
+        e->drawQuad(e->content, drawAlpha, quad, rect);
+        cx += stepX;
+        cy += stepY;
+    }
+    const float rest = length - d * whole;
+    if (rest > 0 && whole <= 500) {
+        const float f = rest / d;
+        e->world.x = cx;
+        e->world.y = cy;
+        effectElementQuad(e, quad);
+        // Corners 3 and 2 come up toward 0 and 1; the picture is cut alike.
+        quad[6] = quad[0] + (quad[6] - quad[0]) * f;
+        quad[7] = quad[1] + (quad[7] - quad[1]) * f;
+        quad[4] = quad[2] + (quad[4] - quad[2]) * f;
+        quad[5] = quad[3] + (quad[5] - quad[3]) * f;
+        const float cut[4] = {rect[0], rect[1], rect[2], rect[1] + (rect[3] - rect[1]) * f};
+        e->drawQuad(e->content, drawAlpha, quad, cut);
+    }
+    if (theEngine)
+        theEngine->endBatch();
+}
+
+// ---- sand ----
+
+VoEffectSand::VoEffectSand(NSceneElement* e, float seconds, int columnCount, int rowCount)
+    : VoEffect(e, EFFECT_SAND)
+{
+    drawsElement = 1;
+    columns = std::clamp(columnCount, 1, kMaxCells);
+    rows = std::clamp(rowCount, 1, kMaxCells);
+    image = e->content;
+    if (!hasPicture(image)) {
+        finished = 1;
+        return;
+    }
+    image->getSourceRect(roundToInt(e->time), source, false);
+    sourceCellWidth = (source[2] - source[0]) / float(columns);
+    sourceCellHeight = (source[3] - source[1]) / float(rows);
+    cells = new VoSandCell[size_t(columns) * rows];
+    total = effectStepsFromSeconds(seconds);
+    released = 1;
+    update();
+}
+
+VoEffectSand::~VoEffectSand()
+{
+    delete[] cells;
+}
+
+void VoEffectSand::update()
+{
+    VoEffect::update();
+    if (!cells)
+        return;
+    effectElementQuad(element, quad);
+    cellWidth = (quad[2] - quad[0]) / float(columns);
+    cellHeight = (quad[7] - quad[1]) / float(rows);
+    if (step % 5 == 0 && released < rows)
+        released++;
+    for (int r = 0; r < released; r++)
+        for (int c = 0; c < columns; c++) {
+            VoSandCell& cell = cells[r * columns + c];
+            if (cell.speed == 0) {
+                cell.x = quad[0] + float(c) * cellWidth;
+                cell.y = quad[1] + float(r) * cellHeight;
+                if (std::rand() & 1)
+                    cell.speed = 1;
+            }
+            if (cell.speed == 0)
+                continue;
+            // The draws in this order: the fall, the sign, the drift.
+            cell.speed *= 1.0333333f;
+            cell.y += cell.speed * u01();
+            const bool add = (std::rand() & 1) == 0;
+            const float drift = u01();
+            cell.x += add ? drift : -drift;
+        }
+}
+
+void VoEffectSand::draw(float a)
+{
+    if (!cells || !theEngine || !hasPicture(image))
+        return;
+    VoTexture* texture = image->getTexture();
+    theEngine->endBatch();
+    theEngine->beginBatch(texture, image->blendMode);
+    texture->picture->setTint(colourOf(element->red), colourOf(element->green), colourOf(element->blue), a);
+    float corners[16];
+    if (released < rows) {
+        const float top = source[1] + float(released) * sourceCellHeight;
+        rectCorners(source[0], top, source[2], source[3], corners);
+        std::memcpy(corners + 8, quad, sizeof(quad));
+        const float down = float(released) * cellHeight;
+        corners[9] += down;
+        corners[11] += down;
+        texture->drawBatched(corners);
+    }
+    const int oldest = std::max(0, released - kDrawnRows);
+    for (int r = released - 1; r >= oldest; r--)
+        for (int c = columns - 1; c >= 0; c--) {
+            const VoSandCell& cell = cells[r * columns + c];
+            const float sx = source[0] + float(c) * sourceCellWidth, sy = source[1] + float(r) * sourceCellHeight;
+            rectCorners(sx, sy, sx + sourceCellWidth, sy + sourceCellHeight, corners);
+            rectCorners(cell.x, cell.y, cell.x + cellWidth, cell.y + cellHeight, corners + 8);
+            texture->drawBatched(corners);
+        }
+    theEngine->endBatch();
+}
+
+// ---- black hole ----
+
+VoEffectBlackHole::VoEffectBlackHole(NSceneElement* e, float hx, float hy, float seconds)
+    : VoEffect(e, EFFECT_BLACK_HOLE), holeX(hx), holeY(hy)
+{
+    if (!hasPicture(e->content) || !(seconds > 0)) {
+        finished = 1;
+        return;
+    }
+    drawsElement = 1;
+    total = effectStepsFromSeconds(seconds);
+    float p[8];
+    effectElementQuad(e, p);
+    centreX = (p[0] + p[4]) / 2;
+    centreY = (p[1] + p[5]) / 2;
+    float far = -1, farX = 0, farY = 0;
+    for (int i = 0; i < 4; i++) {
+        const float dx = p[i * 2] - hx, dy = p[i * 2 + 1] - hy;
+        const float dist = std::sqrt(dx * dx + dy * dy);
+        if (dist > far) {
+            far = dist;
+            farX = dx;
+            farY = dy;
+        }
+    }
+    const float toCentreX = centreX - hx, toCentreY = centreY - hy;
+    if (toCentreX * toCentreX + toCentreY * toCentreY < 1) {
+        // At the centre the direction is undefined: the farthest corner's
+        // distance is the radius.
+        radius = far;
+    } else {
+        const float angle = std::atan2(farY, farX) - std::atan2(toCentreY, toCentreX);
+        // Kept from 0: near a right angle the radius was infinite, past it
+        // negative (the picture grew instead of shrinking).
+        const float c = std::max(std::fabs(std::cos(angle)), 0.05f);
+        radius = far / c;
+    }
+    for (int n = 0; n < kGrid; n++)
+        for (int k = 0; k < kGrid; k++) {
+            float* g = grid + (n * kGrid + k) * 2;
+            g[0] = p[0] + (p[2] - p[0]) * float(k) / 10 + (p[6] - p[0]) * float(n) / 10;
+            g[1] = p[1] + (p[3] - p[1]) * float(k) / 10 + (p[7] - p[1]) * float(n) / 10;
+        }
+}
+
+void VoEffectBlackHole::update()
+{
+    VoEffect::update();
+    if (!(radius > 0) || total == 0)
+        return;
+    const float turn = kHalfPi / float(total);
+    for (int i = 0; i < kGrid * kGrid; i++) {
+        float* g = grid + i * 2;
+        const float dx = g[0] - holeX, dy = g[1] - holeY;
+        const float e = std::sqrt(dx * dx + dy * dy);
+        if (e < 10)
+            continue;
+        // Clamped: a point beyond the radius once made acos NaN.
+        const float ratio = std::clamp(e / radius, -1.0f, 1.0f);
+        const float to = radius * std::cos(std::acos(ratio) + turn);
+        g[0] = holeX + dx / e * to;
+        g[1] = holeY + dy / e * to;
+    }
+}
+
+void VoEffectBlackHole::draw(float a)
+{
+    VoRenderable* image = element->content;
+    if (!hasPicture(image)) {
+        finished = 1;
+        return;
+    }
+    float rect[4];
+    elementFrameRect(element, rect);
+    const float cw = (rect[2] - rect[0]) / 10, ch = (rect[3] - rect[1]) / 10;
+    for (int n = 0; n < 10; n++)
+        for (int k = 0; k < 10; k++) {
+            float src[8], dst[8];
+            const float sx = rect[0] + float(k) * cw, sy = rect[1] + float(n) * ch;
+            rectCorners(sx, sy, sx + cw, sy + ch, src);
+            const int corners[4] = {n * kGrid + k, n * kGrid + k + 1, (n + 1) * kGrid + k + 1, (n + 1) * kGrid + k};
+            for (int i = 0; i < 4; i++) {
+                dst[i * 2] = grid[corners[i] * 2];
+                dst[i * 2 + 1] = grid[corners[i] * 2 + 1];
+            }
+            image->draw(element, a, src, dst);
+        }
+}
+
+// ---- brush ----
+
+bool VoBrushState::operator==(const VoBrushState& o) const
+{
+    return targetX == o.targetX && targetY == o.targetY && brushX == o.brushX && brushY == o.brushY &&
+           targetW == o.targetW && targetH == o.targetH && brushW == o.brushW && brushH == o.brushH;
+}
+
+VoEffectBrushCpu::VoEffectBrushCpu(NSceneElement* target, NSceneElement* brushElement)
+    : VoEffect(target, EFFECT_BRUSH), brush(brushElement)
+{
+    total = kEffectEndless;
+    if (!brush || !readImagePixels(target->content, &targetWidth, &targetHeight, &targetPixels) ||
+        !readImagePixels(brush->content, &brushWidth, &brushHeight, &brushPixels))
+        return;
+    const size_t n = size_t(targetWidth) * targetHeight;
+    working = new uint32_t[n];
+    std::memcpy(working, targetPixels, n * sizeof(uint32_t));
+    picture = new KGraphic();
+    if (!picture->createFromPixels(working, targetWidth, targetHeight, false, true)) {
+        delete picture;
+        picture = nullptr;
+        return;
+    }
+    drawsElement = 1;
+    states[0] = current();
+    states[0].targetX += 2;  // so that the first update sees a change
+    update();
+}
+
+VoEffectBrushCpu::~VoEffectBrushCpu()
+{
+    KBatch::forgetPicture(picture);
+    delete picture;
+    delete[] targetPixels;
+    delete[] brushPixels;
+    delete[] working;
+}
+
+VoBrushState VoEffectBrushCpu::current() const
+{
+    VoBrushState s;
+    s.targetX = element->world.x;
+    s.targetY = element->world.y;
+    s.brushX = brush->world.x;
+    s.brushY = brush->world.y;
+    s.targetW = numberOf(element->worldW);
+    s.targetH = numberOf(element->worldH);
+    s.brushW = numberOf(brush->worldW);
+    s.brushH = numberOf(brush->worldH);
+    return s;
+}
+
+void VoEffectBrushCpu::update()
+{
+    VoEffect::update();
+    if (!picture)
+        return;
+    history ^= 1;
+    states[history] = current();
+    changed = states[history] == states[history ^ 1] ? 0 : 1;
+    if (changed) {
+        cut();
+        // Kept until drawn: two ticks in one frame once cleared the flag
+        // before the new cut reached the picture.
+        uploadPending = 1;
+    }
+}
+
+void VoEffectBrushCpu::cut()
+{
+    effectElementQuad(element, targetQuad);
+    effectElementQuad(brush, brushQuad);
+    // Always from the pixels as read: the cut is where the brush is now.
+    std::memcpy(working, targetPixels, size_t(targetWidth) * targetHeight * sizeof(uint32_t));
+    const VoBrushState& s = states[history];
+    if (!(s.targetW > 0) || !(s.targetH > 0) || !(s.brushW > 0) || !(s.brushH > 0))
+        return;
+    const float sx = float(targetWidth) / s.targetW, sy = float(targetHeight) / s.targetH;
+    const float dx0 = brushQuad[0] - targetQuad[0], dy0 = brushQuad[1] - targetQuad[1];
+    const float dx1 = brushQuad[2] - targetQuad[2], dy3 = brushQuad[7] - targetQuad[7];
+    const int firstColumn = int(std::max(0.0f, dx0) * sx);
+    const int columnCount = std::min(int((s.targetW + std::min(0.0f, dx1)) * sx), targetWidth) - firstColumn;
+    const int firstRow = int(std::max(0.0f, dy0) * sy);
+    const int rowCount = std::min(int((s.targetH + std::min(0.0f, dy3)) * sy), targetHeight) - firstRow;
+    if (columnCount <= 0 || rowCount <= 0 || firstColumn < 0 || firstRow < 0)
+        return;
+    const float perBrushX = s.brushW / float(brushWidth) * sx, perBrushY = s.brushH / float(brushHeight) * sy;
+    // In target pixels, and the brush index kept inside the brush: in scene
+    // units a scaled target or brush read past the brush's pixels.
+    const float ox = std::max(0.0f, -dx0) * sx, oy = std::max(0.0f, -dy0) * sy;
+    for (int i = 0; i < rowCount; i++) {
+        const int br = std::clamp(int((oy + float(i)) / perBrushY), 0, brushHeight - 1);
+        uint32_t* row = working + size_t(firstRow + i) * targetWidth + firstColumn;
+        for (int j = 0; j < columnCount; j++) {
+            const int bc = std::clamp(int((ox + float(j)) / perBrushX), 0, brushWidth - 1);
+            const int cut = int(brushPixels[size_t(br) * brushWidth + bc] >> 24);
+            const int alpha = std::max(0, int(row[j] >> 24) - cut);
+            row[j] = (row[j] & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+        }
+    }
+}
+
+void VoEffectBrushCpu::draw(float a)
+{
+    if (finished || !picture) {
+        changed = 0;
+        return;
+    }
+    if (changed || uploadPending) {
+        effectElementQuad(element, targetQuad);
+        picture->createFromPixels(working, targetWidth, targetHeight, true, true);
+        uploadPending = 0;
+    }
+    if (theEngine)
+        theEngine->endBatch();
+    picture->setTint(colourOf(element->red), colourOf(element->green), colourOf(element->blue),
+                     numberOf(element->alpha) * a);
+    float src[8];
+    rectCorners(0, 0, float(targetWidth), float(targetHeight), src);
+    picture->drawQuad(src, targetQuad, 1);
+}

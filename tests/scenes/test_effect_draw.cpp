@@ -1,0 +1,246 @@
+// The drawing effects on real frames: gradient, stretch, sand, black hole
+// and brush, over solid generated pictures on the grey test background.
+
+#include "SceneTest.h"
+#include "KRandomSource.h"
+#include "VoEffectDraw.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace vo_scene_test;
+
+namespace {
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kYellow{255, 255, 0, 255};
+const Rgba kWhite{255, 255, 255, 255};
+const Rgba kBack{128, 128, 128, 255};
+}  // namespace
+
+class EffectDrawTest : public SceneTest {
+protected:
+    // A scene of the given records, its pictures open and one tick run so
+    // every element has its world placement.
+    VoScene* open(const std::string& records)
+    {
+        openWindow();
+        VoScene* s = loadScene("fx", records);
+        s->openResources();
+        s->update();
+        return s;
+    }
+    VoEffect* add(VoScene* s, VoEffect* fx)
+    {
+        s->effects.append(fx);
+        return fx;
+    }
+};
+
+TEST_F(EffectDrawTest, GradientFromTopToBottomInPlaceOfThePicture)
+{
+    writeSolidPng("data/s/green.png", 8, 8, kGreen);
+    VoScene* s = open(picture("box", "green.png", 32, 24, 32, 32));
+    if (HasFatalFailure())
+        return;
+    const float top[4] = {1, 0, 0, 1}, bottom[4] = {0, 0, 1, 1};
+    VoEffect* fx = add(s, new VoEffectGradient(element(s, "box"), top, bottom));
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(32, 8), kRed, 12)) << "the top edge";
+    EXPECT_TRUE(near(at(32, 39), kBlue, 12)) << "the bottom edge";
+    EXPECT_TRUE(near(at(32, 24), {128, 0, 128, 255}, 12)) << "between";
+    EXPECT_LT(at(20, 20).g, 8) << "the picture never shows";
+    s->removeEffect(fx->id);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(32, 24), kGreen)) << "the picture is back";
+}
+
+TEST_F(EffectDrawTest, StretchTilesFromStartToEndAndCutsTheLastTile)
+{
+    writeSolidPng("data/s/yellow.png", 4, 8, kYellow);
+    VoScene* s = open(picture("link", "yellow.png", 10, 10, 4, 22, 1) + picture("a", "", 2, 24, 1, 1) +
+                      picture("b", "", 55, 24, 1, 1));
+    if (HasFatalFailure())
+        return;
+    add(s, new VoEffectStretch(element(s, "link"), element(s, "a"), element(s, "b")));
+    s->update();
+    drawAndGrab(s);
+    // Tiles of 20 (22 less the 2 of overlap): two whole ones, then 13/20 of
+    // one more, ending at 41 + 22 * 0.65.
+    for (int x : {3, 12, 30, 44, 54})
+        EXPECT_TRUE(near(at(x, 24), kYellow)) << x;
+    EXPECT_TRUE(near(at(57, 24), kBack)) << "the last tile is cut";
+    EXPECT_TRUE(near(at(30, 28), kBack)) << "the link is 4 wide";
+}
+
+TEST_F(EffectDrawTest, StretchWithoutAnEndIsFinished)
+{
+    VoScene* s = loadScene("fx", picture("link", "", 10, 10, 4, 22) + picture("a", "", 2, 24, 1, 1));
+    VoEffectStretch fx(element(s, "link"), element(s, "a"), nullptr);
+    EXPECT_EQ(fx.finished, 1);
+}
+
+TEST_F(EffectDrawTest, SandReleasesARowEveryFiveStepsAndEndsOnTime)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("box", "red.png", 32, 24, 32, 32));
+    if (HasFatalFailure())
+        return;
+    KRandomSource::seed(7);
+    std::srand(7);
+    VoEffectSand* fx = static_cast<VoEffectSand*>(add(s, new VoEffectSand(element(s, "box"), 1, 4, 4)));
+    EXPECT_EQ(fx->step, 1u) << "one update at set-up";
+    EXPECT_EQ(fx->released, 1);
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(32, 30), kRed)) << "the lower rows in place";
+    EXPECT_TRUE(near(at(32, 39), kRed));
+    const struct {
+        uint32_t step;
+        int released;
+    } rows[] = {{4, 1}, {5, 2}, {9, 2}, {10, 3}, {15, 4}, {20, 4}};
+    for (const auto& r : rows) {
+        while (fx->step < r.step)
+            fx->update();
+        EXPECT_EQ(fx->released, r.released) << r.step;
+    }
+    while (fx->step < 99)
+        fx->update();
+    EXPECT_EQ(fx->finished, 0);
+    fx->update();
+    EXPECT_EQ(fx->finished, 1) << "100 steps, the set-up's first";
+}
+
+TEST_F(EffectDrawTest, SandOfTheSameSeedDrawsTheSameFrame)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("box", "red.png", 32, 24, 32, 32));
+    if (HasFatalFailure())
+        return;
+    std::vector<Rgba> first;
+    for (int run = 0; run < 2; run++) {
+        s->dropEffects();
+        KRandomSource::seed(11);
+        std::srand(11);
+        add(s, new VoEffectSand(element(s, "box"), 1, 8, 8));
+        for (int i = 0; i < 40; i++)
+            s->update();
+        drawAndGrab(s);
+        std::vector<Rgba> frame;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++)
+                frame.push_back(at(x, y));
+        if (run == 0) {
+            first = frame;
+            continue;
+        }
+        int differ = 0;
+        for (size_t i = 0; i < frame.size(); i++)
+            differ += !near(frame[i], first[i], 0);
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_FALSE(near(at(32, 9), kRed)) << "the top rows have fallen";
+}
+
+TEST_F(EffectDrawTest, SandWithoutAPictureEndsAtOnce)
+{
+    VoScene* s = loadScene("fx", picture("box", "", 32, 24, 32, 32));
+    VoEffectSand fx(element(s, "box"), 1, 1000000, 1000000);
+    EXPECT_EQ(fx.finished, 1);
+    EXPECT_EQ(fx.columns, VoEffectSand::kMaxCells) << "capped";
+}
+
+TEST_F(EffectDrawTest, BlackHole)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("box", "red.png", 32, 24, 32, 32));
+    if (HasFatalFailure())
+        return;
+    NSceneElement* box = element(s, "box");
+    // Over 0 s: finished at once, the picture drawn as usual.
+    VoEffect* none = add(s, new VoEffectBlackHole(box, 60, 24, 0));
+    EXPECT_EQ(none->finished, 1);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(17, 24), kRed));
+    // At the centre: a symmetric contraction and never a NaN point.
+    VoEffectBlackHole* mid = static_cast<VoEffectBlackHole*>(add(s, new VoEffectBlackHole(box, 32, 24, 1)));
+    EXPECT_GT(mid->radius, 0);
+    for (int i = 0; i < 30; i++)
+        s->update();
+    for (float v : mid->grid)
+        ASSERT_TRUE(std::isfinite(v));
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(17, 24), kBack)) << "drawn in";
+    EXPECT_TRUE(near(at(32, 24), kRed));
+    for (int y = 9; y < 40; y += 3)
+        for (int x = 16; x < 32; x += 3)
+            EXPECT_EQ(near(at(x, y), kRed), near(at(63 - x, y), kRed)) << x << "," << y;
+    s->dropEffects();
+    // From the right, the left edge comes in.
+    add(s, new VoEffectBlackHole(box, 60, 24, 1));
+    for (int i = 0; i < 50; i++)
+        s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(17, 24), kBack)) << "the left edge pulled in";
+    EXPECT_TRUE(near(at(47, 24), kRed));
+}
+
+TEST_F(EffectDrawTest, BrushCutsWhereItOverlapsAndFollowsIt)
+{
+    writeSolidPng("data/s/red.png", 32, 32, kRed);
+    writeSolidPng("data/s/white.png", 8, 8, kWhite);
+    VoScene* s = open(picture("target", "red.png", 32, 24, 32, 32, 1) + picture("brush", "white.png", 20, 12, 8, 8, 2));
+    if (HasFatalFailure())
+        return;
+    NSceneElement* brush = element(s, "brush");
+    brush->visible = 0;
+    VoEffectBrushCpu* fx = new VoEffectBrushCpu(element(s, "target"), brush);
+    ASSERT_TRUE(fx->ready());
+    add(s, fx);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(20, 12), kBack)) << "cut under the brush, though two ticks ran before the draw";
+    EXPECT_TRUE(near(at(30, 30), kRed));
+    EXPECT_TRUE(near(at(26, 12), kRed)) << "beside it";
+    brush->x.setNumber(200);
+    s->update();  // the brush's world moves after the effects' step ...
+    s->update();  // ... which sees it in the next tick
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(20, 12), kRed)) << "not cumulative: all red once it moved away";
+}
+
+// A target drawn at twice its pixels once read past the brush (ASan).
+TEST_F(EffectDrawTest, BrushOnAScaledTargetStaysInsideTheBrush)
+{
+    writeSolidPng("data/s/red.png", 16, 16, kRed);
+    writeSolidPng("data/s/white.png", 4, 4, kWhite);
+    VoScene* s = open(picture("target", "red.png", 32, 24, 16, 16, 1) + picture("brush", "white.png", 12, 6, 4, 4, 2));
+    if (HasFatalFailure())
+        return;
+    element(s, "target")->sx.setNumber(2);
+    element(s, "target")->sy.setNumber(2);
+    element(s, "brush")->visible = 0;
+    s->update();
+    VoEffectBrushCpu* fx = new VoEffectBrushCpu(element(s, "target"), element(s, "brush"));
+    ASSERT_TRUE(fx->ready());
+    add(s, fx);
+    for (float x : {12.0f, 16.0f, 44.0f, 50.0f}) {
+        element(s, "brush")->x.setNumber(x);
+        s->update();
+        drawAndGrab(s);
+    }
+    EXPECT_TRUE(near(at(30, 30), kRed));
+}
+
+TEST_F(EffectDrawTest, BrushWithoutAPictureIsNotReady)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("target", "red.png", 32, 24, 16, 16, 1) + picture("brush", "", 12, 6, 4, 4, 2));
+    if (HasFatalFailure())
+        return;
+    VoEffectBrushCpu fx(element(s, "target"), element(s, "brush"));
+    EXPECT_FALSE(fx.ready());
+}
