@@ -11,6 +11,7 @@
 #include "NTextParse.h"
 #include "VoEngine.h"
 #include "VoRenderable.h"
+#include "VoScene.h"
 #include "VoTexture.h"
 
 #include <algorithm>
@@ -182,6 +183,18 @@ VoEffectSand::VoEffectSand(NSceneElement* e, float seconds, int columnCount, int
     total = effectStepsFromSeconds(seconds);
     released = 1;
     update();
+}
+
+VoEffectSand* VoEffectSand::makeForSilhouette(NSceneElement* silhouette, void (*onEnd)(VoEffect* effect))
+{
+    if (!silhouette || !silhouette->scene)
+        return nullptr;
+    VoEffectSand* fx = new VoEffectSand(silhouette, 1.5f, 50, 30);
+    fx->active = 0;
+    fx->finishCallback.type = EFFECT_CALLBACK_NATIVE;
+    fx->finishCallback.native = onEnd;
+    silhouette->scene->effects.append(fx);
+    return fx;
 }
 
 VoEffectSand::~VoEffectSand()

@@ -42,6 +42,10 @@ public:
     static constexpr int kDrawnRows = 30;
 
     VoEffectSand(NSceneElement* e, float seconds, int columns, int rows);
+    // The silhouette bar's own sand: 50 x 30 over 1.5 s, inactive (its
+    // owner draws it at full alpha), ending through a native callback; in
+    // the element's scene's list. Null without an element in a scene.
+    static VoEffectSand* makeForSilhouette(NSceneElement* silhouette, void (*onEnd)(VoEffect* effect));
     ~VoEffectSand() override;
     void update() override;
     void draw(float alpha) override;

@@ -244,3 +244,29 @@ TEST_F(EffectDrawTest, BrushWithoutAPictureIsNotReady)
     VoEffectBrushCpu fx(element(s, "target"), element(s, "brush"));
     EXPECT_FALSE(fx.ready());
 }
+
+// The silhouette bar's sand: its owner draws it, the element's render leaves
+// it undrawn, and its end reaches the owner's native callback.
+TEST_F(EffectDrawTest, SilhouetteSandIsTheOwnersToDrawAndEndsThroughItsCallback)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("box", "red.png", 32, 24, 32, 32));
+    if (HasFatalFailure())
+        return;
+    static int ends;
+    ends = 0;
+    VoEffectSand* fx = VoEffectSand::makeForSilhouette(element(s, "box"), [](VoEffect*) { ends++; });
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->active, 0);
+    EXPECT_EQ(fx->columns, 50);
+    EXPECT_EQ(fx->rows, 30);
+    EXPECT_EQ(s->effects.count, 1);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(32, 30), kBack)) << "not drawn by the element";
+    for (int i = 0; i < 160 && s->effects.count; i++)
+        s->update();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(s->effects.count, 0);
+    EXPECT_EQ(VoEffectSand::makeForSilhouette(nullptr, nullptr), nullptr);
+}
