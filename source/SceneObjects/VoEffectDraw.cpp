@@ -351,6 +351,390 @@ void VoEffectBlackHole::draw(float a)
         }
 }
 
+// ---- page turn ----
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kLift = 0.05235988f;     // strip 0 turns by pi / 60 a step
+constexpr float kLag = 0.011635529f;     // each lagging strip trails by this
+constexpr int kLaidPerStep = 7;
+}  // namespace
+
+VoEffectChangePage::VoEffectChangePage(NSceneElement* e, NSceneElement* frontElement, NSceneElement* backElement,
+                                       bool turnDirection)
+    : VoEffect(e, EFFECT_PAGE_TURN), direction(turnDirection ? 1 : 0)
+{
+    front = frontElement ? frontElement->content : nullptr;
+    back = backElement ? backElement->content : nullptr;
+    if (!hasPicture(front) || !hasPicture(back))
+        return;
+    total = kStrips;
+    drawsElement = 1;
+    front->getSourceRect(0, frontRect, false);
+    back->getSourceRect(0, backRect, false);
+    frontStrip = (frontRect[2] - frontRect[0]) * 0.0037037036f;
+    backStrip = (backRect[2] - backRect[0]) * 0.0037037036f;
+    effectElementQuad(e, quad);
+    // The 270 strips span half the quad: the page turns about its middle.
+    segment = (quad[2] - quad[0]) * 0.0018518518f;
+    for (int i = 0; i < kStrips; i++) {
+        strips[i].xStart = float(i) * segment;
+        strips[i].xEnd = float(i + 1) * segment;
+    }
+    const uint32_t white = 0xFFFFFFFFu;
+    shadePicture = new KGraphic();
+    if (!shadePicture->createFromPixels(&white, 1, 1, false, true)) {
+        delete shadePicture;
+        shadePicture = nullptr;
+        return;
+    }
+    shadePicture->setTint(1, 1, 1, 0.3f);
+    // Zero and inverse source alpha: darkens what lies below by 30 percent.
+    shadePicture->chooseBlendFactors(0, 5);
+}
+
+VoEffectChangePage::~VoEffectChangePage()
+{
+    KBatch::forgetPicture(shadePicture);
+    delete shadePicture;
+}
+
+void VoEffectChangePage::endOf(VoPageStrip& strip) const
+{
+    strip.xEnd = strip.xStart + segment * std::cos(strip.angle);
+    strip.yEnd = strip.yStart - segment * std::sin(strip.angle);
+    strip.shade = std::fabs(std::cos(strip.angle));
+}
+
+void VoEffectChangePage::widenShade(const VoPageStrip& strip)
+{
+    shadeMin = std::min({shadeMin, strip.xStart, strip.xEnd});
+    shadeMax = std::max({shadeMax, strip.xStart, strip.xEnd});
+}
+
+void VoEffectChangePage::update()
+{
+    VoEffect::update();
+    if (!shadePicture)
+        return;
+    effectElementQuad(element, quad);
+    turnStep();
+}
+
+void VoEffectChangePage::turnStep()
+{
+    shadeMin = shadeMax = 0;
+    const float surface = strips[0].yStart;
+    int lagging = -1;
+    if (strips[0].angle < kPi) {
+        strips[0].angle = std::min(strips[0].angle + kLift, kPi);
+        endOf(strips[0]);
+        lagging = 1;
+    } else {
+        int laid = 0, last = -1;
+        for (int i = 1; i < kStrips && laid < kLaidPerStep; i++) {
+            if (!(strips[i].angle < kPi))
+                continue;
+            strips[i].xStart = strips[i - 1].xEnd;
+            strips[i].yStart = strips[i - 1].yEnd;
+            strips[i].angle = kPi;
+            endOf(strips[i]);
+            laid++;
+            last = i;
+        }
+        lagging = last >= 0 ? last + 1 : -1;
+    }
+    widenShade(strips[0]);
+    if (lagging < 0 || lagging >= kStrips) {
+        finished = 1;
+        return;
+    }
+    int limit = kStrips, b = lagging;
+    for (; b < limit; b++) {
+        const float h = strips[b - 1].angle;
+        if (h < 0 && limit == kStrips)
+            limit = std::min(b + b / 2, kStrips);
+        VoPageStrip& strip = strips[b];
+        const float former = strip.angle;
+        strip.xStart = strips[b - 1].xEnd;
+        strip.yStart = strips[b - 1].yEnd;
+        strip.angle = std::min(h - kLag, kPi);
+        endOf(strip);
+        if (strip.yEnd > surface) {
+            strip.angle = former;
+            endOf(strip);
+        }
+        widenShade(strip);
+    }
+    if (b >= kStrips)
+        return;
+    const float first = strips[b].angle;
+    const float n = float(kStrips - b);
+    for (int i = b; i < kStrips; i++) {
+        VoPageStrip& strip = strips[i];
+        strip.xStart = strips[i - 1].xEnd;
+        strip.yStart = strips[i - 1].yEnd;
+        strip.angle = std::min(strips[i - 1].angle - first / n, 0.0f);
+        endOf(strip);
+        if (strip.yEnd > surface) {
+            strip.angle = 0;
+            endOf(strip);
+        }
+        widenShade(strip);
+    }
+}
+
+void VoEffectChangePage::draw(float a)
+{
+    if (!shadePicture || !hasPicture(front) || !hasPicture(back) || !theEngine)
+        return;
+    const int now = int(theEngine->tickCount);
+    front->getSourceRect(now, frontRect, false);
+    back->getSourceRect(now, backRect, false);
+    NSceneElement* e = element;
+    const float X = e->world.x, Y = e->world.y, half = e->baseHeight / 2;
+    const float sign = direction ? 1.0f : -1.0f;
+    float band[8];
+    rectCorners(X + sign * (shadeMin - 5), Y - half, X + sign * (shadeMax + 5), Y + half, band);
+    float shade[16];
+    for (int i = 0; i < 16; i++)
+        shade[i] = (i % 4 == 3) ? 0.3f : 1.0f;
+    drawOwnQuad(shadePicture, 1, 1, band, shade);
+    // The strips set the element's colour to their shade; its own colour
+    // comes back after them (it was once left at the last strip's grey).
+    const NValue red = e->red, green = e->green, blue = e->blue;
+    const float frontWidth = frontRect[2] - frontRect[0], backWidth = backRect[2] - backRect[0];
+    for (int i = 0; i < kStrips; i++) {
+        const VoPageStrip& strip = strips[i];
+        e->red.setNumber(strip.shade);
+        e->green.setNumber(strip.shade);
+        e->blue.setNumber(strip.shade);
+        const bool onFront = strip.angle < 1.57f;
+        const float width = onFront ? frontWidth : backWidth, sw = onFront ? frontStrip : backStrip;
+        const float* rect = onFront ? frontRect : backRect;
+        float u0 = float(i) * sw, u1 = u0 + sw;
+        if (onFront ? !direction : direction) {
+            u0 = width - u0;
+            u1 = width - u1;
+        }
+        float src[8], dst[8];
+        rectCorners(rect[0] + u0, rect[1], rect[0] + u1, rect[3], src);
+        rectCorners(X + sign * strip.xStart, Y - half, X + sign * strip.xEnd, Y + half, dst);
+        (onFront ? front : back)->draw(e, a, src, dst);
+    }
+    e->red = red;
+    e->green = green;
+    e->blue = blue;
+}
+
+// ---- rope ----
+
+namespace {
+constexpr float kSpring = 50000, kFriction = 0.02f, kGravity = 9810, kAirFriction = 2.0f, kTimeStep = 0.002f;
+constexpr float kSpeedCap = 5000;
+constexpr int kWarmUpSteps = 10000, kStepsPerTick = 5, kWedges = 6;
+constexpr float kTwoPi = 6.283f;
+
+// "rope_control_01" .. "rope_control_99", interned once per engine so the
+// tick compares pointers.
+const char* const* ropeControlNames()
+{
+    static const char* names[VoEffectRope::kControlled + 1] = {};
+    static uint32_t internedBy = 0;
+    if (theEngine && internedBy != theEngine->serial) {
+        char name[] = "rope_control_00";
+        for (int i = 1; i <= VoEffectRope::kControlled; i++) {
+            name[13] = char('0' + i / 10);
+            name[14] = char('0' + i % 10);
+            names[i] = theEngine->intern(name);
+        }
+        internedBy = theEngine->serial;
+    }
+    return names;
+}
+}  // namespace
+
+VoEffectRope::VoEffectRope(NSceneElement* e, float ropeLength, int count, bool smoothJoints)
+    : VoEffect(e, EFFECT_ROPE), length(ropeLength), smooth(smoothJoints ? 1 : 0)
+{
+    total = kEffectEndless;
+    drawsElement = 1;
+    e->effect = this;
+    massCount = std::clamp(count, 3, kMaxMasses);
+    restLength = length / float(massCount);
+    masses = new VoRopeMass[massCount];
+    positions = new float[size_t(massCount) * 2];
+    const float x0 = numberOf(e->x), y0 = numberOf(e->y);
+    for (int i = 0; i < massCount; i++) {
+        masses[i].x = x0 + float(i) * restLength;
+        masses[i].y = y0;
+    }
+    sampleCount = 50;
+    static const char* piecesName = nullptr;
+    static uint32_t internedBy = 0;
+    if (theEngine && internedBy != theEngine->serial) {
+        piecesName = theEngine->intern("pieces_count");
+        internedBy = theEngine->serial;
+    }
+    if (const NValue* pieces = piecesName ? e->findPropertyInterned(piecesName) : nullptr) {
+        const float v = pieces->isNumber() ? pieces->number : 50;
+        sampleCount = v >= kMaxSamples ? kMaxSamples : (v >= 1 ? int(v) : 0);
+        sampleCount = std::max(sampleCount, massCount);
+    }
+    sampleCount = std::min(std::max(sampleCount, 2), kMaxSamples);
+    samples = new float[size_t(sampleCount) * 2]();
+}
+
+VoEffectRope::~VoEffectRope()
+{
+    delete[] masses;
+    delete[] positions;
+    delete[] samples;
+}
+
+void VoEffectRope::simulate()
+{
+    for (int i = 0; i < massCount; i++)
+        masses[i].fx = masses[i].fy = 0;
+    for (int i = 0; i + 1 < massCount; i++) {
+        VoRopeMass& a = masses[i];
+        VoRopeMass& b = masses[i + 1];
+        const float dx = a.x - b.x, dy = a.y - b.y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        float fx = 0, fy = 0;
+        if (d != 0) {
+            fx = -kSpring * (d - restLength) * dx / d;
+            fy = -kSpring * (d - restLength) * dy / d;
+        }
+        fx -= kFriction * (a.vx - b.vx);
+        fy -= kFriction * (a.vy - b.vy);
+        a.fx += fx;
+        a.fy += fy;
+        b.fx -= fx;
+        b.fy -= fy;
+    }
+    for (int i = 0; i < massCount; i++) {
+        VoRopeMass& m = masses[i];
+        m.fy += kGravity * m.mass;
+        m.fx -= kAirFriction * m.vx;
+        m.fy -= kAirFriction * m.vy;
+        if (m.fixed) {
+            m.vx = m.vy = 0;
+            continue;
+        }
+        m.vx += m.fx / m.mass * kTimeStep;
+        m.vy += m.fy / m.mass * kTimeStep;
+        m.x += m.vx * kTimeStep;
+        m.y += m.vy * kTimeStep;
+    }
+}
+
+void VoEffectRope::pinControlledMasses()
+{
+    const char* const* names = ropeControlNames();
+    const int pinned = std::min(massCount, int(kControlled));
+    for (int i = 1; i <= pinned; i++) {
+        const NValue* v = names[i] ? element->findPropertyInterned(names[i]) : nullptr;
+        if (!v || v->kind != NVALUE_ELEMENT || !v->pointer)
+            continue;
+        const NSceneElement* hook = v->as<NSceneElement>();
+        VoRopeMass& m = masses[i - 1];
+        m.fixed = 1;
+        m.x = hook->world.x;
+        m.y = hook->world.y;
+    }
+}
+
+void VoEffectRope::update()
+{
+    pinControlledMasses();
+    for (int i = 0; i < massCount; i++) {
+        VoRopeMass& m = masses[i];
+        const float speed = std::sqrt(m.vx * m.vx + m.vy * m.vy);
+        if (speed > kSpeedCap) {
+            m.vx *= kSpeedCap / speed;
+            m.vy *= kSpeedCap / speed;
+        }
+    }
+    if (!warmedUp) {
+        warmedUp = 1;
+        for (int i = 0; i < kWarmUpSteps; i++)
+            simulate();
+    }
+    VoEffect::update();
+    for (int i = 0; i < kStepsPerTick; i++)
+        simulate();
+    for (int i = 0; i < massCount; i++) {
+        positions[i * 2] = masses[i].x;
+        positions[i * 2 + 1] = masses[i].y;
+    }
+    for (int k = 0; k < sampleCount; k++) {
+        const float* p = evaluateBezier(positions, massCount, float(k) / float(sampleCount - 1));
+        samples[k * 2] = p[0];
+        samples[k * 2 + 1] = p[1];
+    }
+}
+
+void VoEffectRope::drawJoint(const float* at, float from, float by, float radius, const float source[8])
+{
+    float quad[8];
+    for (int w = 0; w < kWedges; w++) {
+        const float a0 = from + by * float(w), a1 = a0 + by;
+        quad[0] = quad[6] = at[0];
+        quad[1] = quad[7] = at[1];
+        quad[2] = at[0] + radius * std::cos(a0);
+        quad[3] = at[1] + radius * std::sin(a0);
+        quad[4] = at[0] + radius * std::cos(a1);
+        quad[5] = at[1] + radius * std::sin(a1);
+        element->content->draw(element, drawAlphaNow, source, quad);
+    }
+}
+
+void VoEffectRope::draw(float a)
+{
+    NSceneElement* e = element;
+    if (!hasPicture(e->content) || !warmedUp)
+        return;
+    const bool clipped = beginClip(nullptr);
+    float rect[4];
+    e->content->getSourceRect(roundToInt(e->time), rect, false);
+    rect[0] += 1;
+    rect[1] += 1;
+    rect[2] -= 1;
+    rect[3] -= 1;
+    const float midX = (rect[0] + rect[2]) / 2;
+    float whole[8], left[8], right[8];
+    rectCorners(rect[0], rect[1], rect[2], rect[3], whole);
+    rectCorners(rect[0], rect[1], midX, rect[3], left);
+    rectCorners(midX, rect[1], rect[2], rect[3], right);
+    const float hw = numberOf(e->worldW) / 2;
+    drawAlphaNow = numberOf(e->alpha) * a;
+    float previous = 0;
+    for (int k = 0; k + 1 < sampleCount; k++) {
+        const float* A = samples + k * 2;
+        const float* B = A + 2;
+        const float theta = std::atan2(B[1] - A[1], B[0] - A[0]);
+        const float n = theta + 1.57f;
+        const float ox = hw * std::cos(n), oy = hw * std::sin(n);
+        const float quad[8] = {A[0] + ox, A[1] + oy, A[0] - ox, A[1] - oy, B[0] - ox, B[1] - oy, B[0] + ox, B[1] + oy};
+        e->content->draw(e, drawAlphaNow, whole, quad);
+        if (smooth && k > 0) {
+            float bend = std::fmod(previous - theta, kTwoPi);
+            if (bend < 0)
+                bend += kTwoPi;
+            if (bend > 0 && bend < 3.14159265f)
+                drawJoint(A, previous + 1.57f, -bend / kWedges, hw, left);
+            else if (bend >= 3.14159265f)
+                drawJoint(A, previous - 1.57f, (kTwoPi - bend) / kWedges, hw, right);
+        }
+        previous = theta;
+    }
+    if (theEngine)
+        theEngine->endBatch();
+    if (clipped)
+        endClip();
+}
+
 // ---- brush ----
 
 bool VoBrushState::operator==(const VoBrushState& o) const

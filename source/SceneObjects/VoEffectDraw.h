@@ -1,6 +1,7 @@
 // The effect kinds that take over their element's drawing: a colour
-// gradient, the picture tiled along a line, the picture crumbling into
-// falling sand, sucked into a black hole, and cut away under a brush.
+// gradient, the picture tiled along a line, crumbling into falling sand,
+// turning like a page, sucked into a black hole, hanging as a rope, and cut
+// away under a brush.
 // Made by the "effect_" commands (and the silhouette bar); main thread only.
 #pragma once
 
@@ -68,6 +69,71 @@ public:
 
     float grid[kGrid * kGrid * 2] = {};
     float holeX = 0, holeY = 0, radius = 0, centreX = 0, centreY = 0;
+};
+
+struct VoPageStrip {
+    float angle = 0, shade = 1, xStart = 0, xEnd = 0, yStart = 0, yEnd = 0;
+};
+
+class VoEffectChangePage : public VoEffect {
+public:
+    static constexpr int kStrips = 270;
+
+    // Not to be kept unless ready(): both images need pictures.
+    VoEffectChangePage(NSceneElement* e, NSceneElement* front, NSceneElement* back, bool direction);
+    ~VoEffectChangePage() override;
+    bool ready() const { return shadePicture != nullptr; }
+    void update() override;
+    void draw(float alpha) override;
+
+    VoRenderable* front = nullptr;
+    VoRenderable* back = nullptr;
+    float quad[8] = {};
+    float frontRect[4] = {}, backRect[4] = {};
+    float frontStrip = 0, backStrip = 0, segment = 0;
+    VoPageStrip strips[kStrips];
+    KGraphic* shadePicture = nullptr;  // one white pixel, owned
+    uint8_t direction = 1;
+    float shadeMin = 0, shadeMax = 0;
+
+private:
+    void turnStep();
+    void endOf(VoPageStrip& strip) const;
+    void widenShade(const VoPageStrip& strip);
+};
+
+struct VoRopeMass {
+    float mass = 0.5f;
+    uint8_t fixed = 0;
+    float x = 0, y = 0, vx = 0, vy = 0, fx = 0, fy = 0;
+};
+
+class VoEffectRope : public VoEffect {
+public:
+    // Caps: more masses or samples stalled a tick for minutes.
+    static constexpr int kMaxMasses = 1000;
+    static constexpr int kMaxSamples = 10000;
+    // Masses 1 to 99 answer to "rope_control_01" .. "rope_control_99".
+    static constexpr int kControlled = 99;
+
+    VoEffectRope(NSceneElement* e, float length, int masses, bool smooth);
+    ~VoEffectRope() override;
+    void update() override;
+    void draw(float alpha) override;
+    // One step of the mass-spring model (0.002 s).
+    void simulate();
+
+    float length = 0, restLength = 0;
+    int massCount = 0, sampleCount = 0;
+    VoRopeMass* masses = nullptr;  // owned
+    float* positions = nullptr;    // owned: the masses' (x, y) for the curve
+    float* samples = nullptr;      // owned: (x, y) pairs
+    uint8_t smooth = 1, warmedUp = 0;
+
+private:
+    float drawAlphaNow = 1;
+    void pinControlledMasses();
+    void drawJoint(const float* at, float from, float to, float radius, const float source[8]);
 };
 
 // The brush's view of one tick: where and how large both elements are.

@@ -1,6 +1,7 @@
 // The script commands that make the drawing effects ("effect_gradient",
-// "effect_stretch", "effect_sand", "effect_blackhole", "effect_brush"): the
-// parameters and defaults, then the common set-up.
+// "effect_stretch", "effect_sand", "effect_blackhole", "effect_brush",
+// "effect_changepage", "effect_rope"): parameters and defaults, then the
+// common set-up.
 
 #include "NSceneElement.h"
 #include "VoEffectDraw.h"
@@ -107,4 +108,34 @@ void commandEffectBrush(VoScript* script, VoScriptCommand* statement)
         return;
     }
     bindEffectCommand(fx, 2, script, statement);
+}
+
+void commandEffectChangePage(VoScript* script, VoScriptCommand* statement)
+{
+    NSceneElement* e = effectElement(script, statement);
+    NSceneElement* front = elementAt(script, statement, 1);
+    NSceneElement* back = elementAt(script, statement, 2);
+    if (!e || !front || !back)
+        return;
+    const float direction = numberAt(script, statement, 3, 1);
+    VoEffectChangePage* fx = new VoEffectChangePage(e, front, back, direction != 0);
+    if (!fx->ready()) {
+        delete fx;
+        return;
+    }
+    bindEffectCommand(fx, 4, script, statement);
+}
+
+void commandEffectRope(VoScript* script, VoScriptCommand* statement)
+{
+    NSceneElement* e = effectElement(script, statement);
+    if (!e)
+        return;
+    const float length = numberAt(script, statement, 1);
+    const float masses = numberAt(script, statement, 2, 3);
+    if (!(length >= 1) || !(masses >= 3))
+        return;
+    const int count = masses >= float(VoEffectRope::kMaxMasses) ? VoEffectRope::kMaxMasses : int(masses);
+    VoEffect* fx = new VoEffectRope(e, length, count, numberAt(script, statement, 3, 1) != 0);
+    bindEffectCommand(fx, 4, script, statement);
 }

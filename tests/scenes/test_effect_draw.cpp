@@ -31,6 +31,15 @@ protected:
         s->update();
         return s;
     }
+    // Any pixel of the colour within r of (x, y).
+    bool anyNear(int x, int y, int r, Rgba c)
+    {
+        for (int j = y - r; j <= y + r; j++)
+            for (int i = x - r; i <= x + r; i++)
+                if (i >= 0 && j >= 0 && i < kWidth && j < kHeight && near(at(i, j), c))
+                    return true;
+        return false;
+    }
     VoEffect* add(VoScene* s, VoEffect* fx)
     {
         s->effects.append(fx);
@@ -269,4 +278,101 @@ TEST_F(EffectDrawTest, SilhouetteSandIsTheOwnersToDrawAndEndsThroughItsCallback)
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(s->effects.count, 0);
     EXPECT_EQ(VoEffectSand::makeForSilhouette(nullptr, nullptr), nullptr);
+}
+
+TEST_F(EffectDrawTest, PageTurnEndsWhenItsLastStripHasTurnedAndGivesTheColourBack)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    writeSolidPng("data/s/green.png", 8, 8, kGreen);
+    writeSolidPng("data/s/blue.png", 8, 8, kBlue);
+    writeSolidPng("data/s/white.png", 8, 8, kWhite);
+    VoScene* s = open(picture("page", "white.png", 32, 24, 32, 32, 1) + picture("front", "green.png", 4, 4, 2, 2) +
+                      picture("back", "blue.png", 8, 4, 2, 2));
+    if (HasFatalFailure())
+        return;
+    NSceneElement* page = element(s, "page");
+    element(s, "front")->visible = 0;
+    element(s, "back")->visible = 0;
+    page->red.setNumber(1);
+    page->green.setNumber(0.5f);
+    page->blue.setNumber(0.5f);
+    VoEffectChangePage* fx = new VoEffectChangePage(page, element(s, "front"), element(s, "back"), true);
+    ASSERT_TRUE(fx->ready());
+    add(s, fx);
+    int updates = 0;
+    while (!fx->finished && updates < 300) {
+        s->update();
+        updates++;
+        if (updates == 30) {
+            drawAndGrab(s);
+            EXPECT_EQ(page->green.number, 0.5f) << "the strips' shade is not left on the element";
+            EXPECT_GT(at(40, 24).g, 100) << "the front shows on the unturned half";
+        }
+    }
+    EXPECT_GE(updates, 98);
+    EXPECT_LE(updates, 100) << "far before its 270 steps";
+    drawAndGrab(s);
+    EXPECT_EQ(page->green.number, 0.5f);
+    // Removed mid-way: the element draws itself in its own colour.
+    VoEffectChangePage* again = new VoEffectChangePage(page, element(s, "front"), element(s, "back"), false);
+    add(s, again);
+    for (int i = 0; i < 40; i++)
+        s->update();
+    drawAndGrab(s);
+    s->removeEffect(again->id);
+    s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(near(at(32, 24), {255, 128, 128, 255}, 6)) << "its own tint, not the strips' grey";
+}
+
+TEST_F(EffectDrawTest, PageTurnWithoutBothPicturesIsNotReady)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("page", "red.png", 32, 24, 32, 32, 1) + picture("front", "red.png", 4, 4, 2, 2) +
+                      picture("back", "", 8, 4, 2, 2));
+    if (HasFatalFailure())
+        return;
+    VoEffectChangePage fx(element(s, "page"), element(s, "front"), element(s, "back"), true);
+    EXPECT_FALSE(fx.ready());
+}
+
+TEST_F(EffectDrawTest, RopeFallsUnpinnedAndHangsFromItsHooks)
+{
+    writeSolidPng("data/s/red.png", 8, 8, kRed);
+    VoScene* s = open(picture("rope", "red.png", 10, 10, 4, 4, 1) + picture("h1", "", 10, 20, 1, 1) +
+                      picture("h2", "", 50, 20, 1, 1));
+    if (HasFatalFailure())
+        return;
+    NSceneElement* rope = element(s, "rope");
+    VoEffectRope* loose = new VoEffectRope(rope, 40, 3, true);
+    add(s, loose);
+    s->update();
+    for (int k = 0; k < loose->sampleCount; k++)
+        EXPECT_GT(loose->samples[k * 2 + 1], 100) << "fallen off the screen";
+    drawAndGrab(s);
+    EXPECT_FALSE(anyNear(32, 24, 32, kRed));
+    s->dropEffects();
+    rope->getProperty("rope_control_01", true)[0] = element(s, "h1")->selfValue;
+    rope->getProperty("rope_control_03", true)[0] = element(s, "h2")->selfValue;
+    VoEffectRope* hung = new VoEffectRope(rope, 40, 3, true);
+    add(s, hung);
+    for (int i = 0; i < 10; i++)
+        s->update();
+    drawAndGrab(s);
+    EXPECT_TRUE(anyNear(10, 20, 2, kRed)) << "at the first hook";
+    EXPECT_TRUE(anyNear(50, 20, 2, kRed)) << "at the second";
+    EXPECT_TRUE(anyNear(30, 22, 4, kRed)) << "between them";
+}
+
+TEST_F(EffectDrawTest, RopeCountsAreCapped)
+{
+    VoScene* s = loadScene("fx", picture("rope", "", 10, 10, 4, 4));
+    NSceneElement* rope = element(s, "rope");
+    rope->getProperty("pieces_count", true)->setNumber(1e9f);
+    VoEffectRope fx(rope, 40, 1000000, false);
+    EXPECT_EQ(fx.massCount, VoEffectRope::kMaxMasses);
+    EXPECT_EQ(fx.sampleCount, VoEffectRope::kMaxSamples);
+    rope->getProperty("pieces_count", true)->setNumber(2);
+    VoEffectRope few(rope, 40, 5, false);
+    EXPECT_EQ(few.sampleCount, 5) << "raised to the masses";
 }

@@ -245,3 +245,19 @@ TEST_F(EffectMotionTest, DrawingCommandsThatAreNotMade)
     EXPECT_EQ(num("#sand"), 1) << "made finished: its block in the next pass";
     EXPECT_EQ(num("#hole"), 1);
 }
+
+TEST_F(EffectMotionTest, RopeIsMadeOnlyWithALengthAndThreeMasses)
+{
+    const struct {
+        const char* command;
+        int made;
+    } cases[] = {
+        {"effect_rope $e 0", 0}, {"effect_rope $e 40 2", 0}, {"effect_rope $e 40", 1}, {"effect_rope $e 40 3 0", 1},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        load(("init {\n " + std::string(c.command) + "\n}").c_str());
+        EXPECT_EQ(office->effects.count, c.made) << c.command;
+    }
+}
