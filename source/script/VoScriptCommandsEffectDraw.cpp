@@ -117,7 +117,7 @@ void commandEffectChangePage(VoScript* script, VoScriptCommand* statement)
     NSceneElement* back = elementAt(script, statement, 2);
     if (!e || !front || !back)
         return;
-    const float direction = numberAt(script, statement, 3, 1);
+    const float direction = numberAt(script, statement, 3);
     VoEffectChangePage* fx = new VoEffectChangePage(e, front, back, direction != 0);
     if (!fx->ready()) {
         delete fx;
