@@ -27,3 +27,14 @@ def draw(demo, Canvas):
     # picture itself is clear.
     hall = os.path.join(demo, "data", "main", "data", "scenes", "hall")
     Canvas(4, 4, (0, 0, 0, 0)).png(os.path.join(hall, "dusk.png"))
+
+    # The lantern's chain: one link, tiled by the stretch effect from the
+    # hook on the wall to the lantern's top.
+    link = Canvas(8, 14, (0, 0, 0, 0))
+    link.rect(0, 0, 8, 14, (120, 88, 40))
+    link.rect(2, 3, 6, 11, (0, 0, 0), 0.0)
+    link.rect(2, 3, 6, 11, (60, 42, 24))
+    link.png(os.path.join(hall, "chain_link.png"))
+    hook = Canvas(12, 12, (0, 0, 0, 0))
+    hook.disc(6, 6, 5, (176, 132, 60))
+    hook.png(os.path.join(hall, "chain_hook.png"))

@@ -1,6 +1,6 @@
 // The demo's timed effects, played from the packed demo: the moon in the
-// study's window wobbles, dusk falls over the hall's window, and the note in
-// the desk drawer turns over like a page to its back.
+// study's window wobbles, dusk falls over the hall's window, the lantern
+// hangs by a chain, and the note in the desk drawer turns over like a page.
 
 #include "HarnessRun.h"
 #include "KImage.h"
@@ -36,7 +36,7 @@ struct Shot {
 };
 }  // namespace
 
-TEST(DemoEffects, DuskOverTheHallWindow)
+TEST(DemoEffects, DuskOverTheHallWindowAndTheLanternsChain)
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-dusk");
@@ -47,6 +47,10 @@ TEST(DemoEffects, DuskOverTheHallWindow)
     ASSERT_TRUE(KImage::loadFile(shot.c_str(), s.image));
     EXPECT_GT(s.red(400, 130), s.blue(400, 130) + 10) << "amber above";
     EXPECT_GT(s.blue(400, 370), s.red(400, 370) + 40) << "deep blue below";
+    // The chain's links from the hook down to the lantern, and not below it.
+    for (int y : {95, 115, 135})
+        EXPECT_GT(s.red(197, y), 105) << y;
+    EXPECT_LT(s.red(190, 115), 105) << "beside the chain";
 }
 
 TEST(DemoEffects, TheDrawersNoteTurnsToItsBack)
