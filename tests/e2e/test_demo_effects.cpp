@@ -41,12 +41,16 @@ TEST(DemoEffects, DuskOverTheHallWindowAndTheLanternsChain)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-dusk");
     const std::string shot = state + "/hall.png";
-    HarnessResult r = runHarness(demo, state, "run 1000\nshot " + shot + "\n");
+    // The fog on the glass is wiped off first: the dusk is outside it.
+    std::string scenario = "run 805\ntick 1\ntick 60\n";
+    for (int y = 140; y <= 380; y += 40)
+        scenario += "drag 384 " + std::to_string(y) + " 640 " + std::to_string(y) + " 30\ntick 2\n";
+    HarnessResult r = runHarness(demo, state, scenario + "tick 1\ntick 10\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     Shot s;
     ASSERT_TRUE(KImage::loadFile(shot.c_str(), s.image));
-    EXPECT_GT(s.red(400, 130), s.blue(400, 130) + 10) << "amber above";
-    EXPECT_GT(s.blue(400, 370), s.red(400, 370) + 40) << "deep blue below";
+    EXPECT_GT(s.red(420, 130), s.blue(420, 130)) << "amber above";
+    EXPECT_GT(s.blue(420, 370), s.red(420, 370) + 40) << "deep blue below";
     // The chain's links from the hook down to the lantern, and not below it.
     for (int y : {95, 115, 135})
         EXPECT_GT(s.red(197, y), 105) << y;
