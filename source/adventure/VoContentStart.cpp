@@ -98,8 +98,9 @@ void VoContent::start()
     initScenes();
     bindScriptVariables();
     checkDuplicateNames();
-    // The inventory bar, the profile list and the punishment effect arrive
-    // with their own parts.
+    // The inventory bar and the punishment effect arrive with their own
+    // parts.
+    loadProfiles();
     openSystemScenes();
     if (rootScene && rootScene->script)
         if (VoScriptFunction* f = rootScene->script->findFunction("on_startup"))
@@ -219,6 +220,7 @@ void VoContent::bindScriptVariables()
         cursors[i] = KCursor::load(KSystem::resolveDataPath(path).c_str());
     }
     bindContentElements();
+    bindProfileNatives();
 }
 
 void VoContent::checkDuplicateNames()
