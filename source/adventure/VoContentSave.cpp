@@ -264,7 +264,9 @@ bool VoContent::saveGame()
 
 void VoContent::autosave()
 {
-    if (!mainScene || !mainScene->gameplay || !activeScene)
+    // A content's first landing has no active scene yet (it is chosen later
+    // in the tick); it saves too, so "New game" then "Continue" resumes.
+    if (!mainScene || !mainScene->gameplay)
         return;
     // Generated contents save only the profile list; they come later.
     if (!saveGame())
