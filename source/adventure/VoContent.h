@@ -223,6 +223,8 @@ public:
     void loadProfiles();
     void reloadProfiles();
     bool saveProfiles();
+    // The profile list's body (current profile, count, profile blocks).
+    bool serializeProfiles(VoSaveArchive* archive);
     // The current profile's game; false when refused or not written (the
     // old file then stays as it was).
     bool saveGame();

@@ -290,15 +290,7 @@ void VoContent::reloadProfiles()
     VoSaveArchive archive(this);
     bool missing = false;
     if (archive.openRead(path.c_str(), &missing)) {
-        bool ok = true;
-        if (archive.version > 9) {
-            int32_t current = 0, count = 0;
-            ok = archive.serializeInt(&current) && archive.serializeInt(&count);
-            if (ok && profileIndexCell)
-                profileIndexCell->setNumber(static_cast<float>(current));
-            for (int n = kProfileFirst; ok && n <= count && n <= kProfileLast; n++)
-                ok = profileTables[n].serialize(&archive);
-        }
+        const bool ok = archive.version <= 9 || serializeProfiles(&archive);
         archive.close();
         if (ok)
             return;
@@ -328,14 +320,24 @@ void VoContent::reloadProfiles()
             f->call(true, nullptr);
 }
 
+bool VoContent::serializeProfiles(VoSaveArchive* archive)
+{
+    int32_t current = currentProfile();
+    int32_t count = kProfileLast;
+    if (!archive->serializeInt(&current) || !archive->serializeInt(&count))
+        return false;
+    if (!archive->writing && profileIndexCell)
+        profileIndexCell->setNumber(static_cast<float>(current));
+    for (int n = kProfileFirst; n <= count && n <= kProfileLast; n++)
+        if (!profileTables[n].serialize(archive))
+            return false;
+    return true;
+}
+
 bool VoContent::saveProfiles()
 {
     VoSaveArchive archive(this);
-    int32_t current = currentProfile();
-    int32_t count = kProfileLast;
-    bool ok = archive.openWrite() && archive.serializeInt(&current) && archive.serializeInt(&count);
-    for (int n = kProfileFirst; ok && n <= kProfileLast; n++)
-        ok = profileTables[n].serialize(&archive);
+    const bool ok = archive.openWrite() && serializeProfiles(&archive);
     // Built whole in memory first: a failure leaves the old list as it was.
     if (!ok) {
         engine->log("ERROR: The profile list could not be built; %s is kept", profilesPath().c_str());

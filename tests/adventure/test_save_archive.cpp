@@ -320,4 +320,31 @@ TEST_F(SaveArchiveTest, ItemAndProfileBlocksRoundTrip)
     fresh.name = nullptr;
 }
 
+TEST_F(SaveArchiveTest, TypedProfileNamesStayInsideTheStateFolder)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Ann", "profile_Ann_main.sav"},
+        {"../x", "profile_..%2Fx_main.sav"},
+        {"a\\b", "profile_a%5Cb_main.sav"},
+        {"50%", "profile_50%25_main.sav"},
+        {"tab\there", "profile_tab%09here_main.sav"},
+        {"Zoë", "profile_Zoë_main.sav"},
+    };
+    NValue cell{};
+    content->profileTables[2].name = &cell;
+    for (const Case& c : cases) {
+        cell.setString(engine->intern(c.name));
+        const std::string path = content->savePath(2, "main");
+        EXPECT_EQ(path, VoContent::stateFolder() + "/" + c.file) << c.name;
+    }
+    // A name that is no text has no file; nor has a profile outside 1 to 10.
+    cell.setNumber(3);
+    EXPECT_EQ(content->savePath(2, "main"), "");
+    EXPECT_EQ(content->savePath(11, "main"), "");
+    content->profileTables[2].name = nullptr;
+}
+
 }  // namespace
