@@ -347,4 +347,46 @@ TEST_F(SaveArchiveTest, TypedProfileNamesStayInsideTheStateFolder)
     content->profileTables[2].name = nullptr;
 }
 
+TEST_F(SaveArchiveTest, TheBodysRecordsSkipUnknownItemsAndRefuseUnknownScenesAndTags)
+{
+    VoInventoryItem ghost(content, "ghost", 0);
+    ghost.picked.setNumber(1);
+    ghost.count.setNumber(4);
+    // Records after the body's head: 'I' of a lost item, 'I' of the key,
+    // the room's scene block, then one more record whose tag varies.
+    auto body = [&](uint8_t lastTag, const char* lastName) {
+        return written([&](VoSaveArchive& a) {
+            uint8_t tag = 'I';
+            const char* name = "ghost";
+            bool ok = a.serializeByte(&tag) && a.serializeString(&name) && ghost.serialize(&a);
+            name = "key";
+            ok = ok && a.serializeByte(&tag) && a.serializeString(&name) && key->serialize(&a);
+            ok = ok && room->serialize(&a);
+            tag = lastTag;
+            name = lastName;
+            return ok && a.serializeByte(&tag) && (!lastName || a.serializeString(&name));
+        });
+    };
+    struct Case {
+        uint8_t tag;
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {'K', "key", true},
+        {'S', "cellar", false},
+        {'Q', nullptr, false},
+    };
+    for (const Case& c : cases) {
+        key->count.setNumber(2);
+        std::vector<uint8_t> bytes = body(c.tag, c.name);
+        key->count.setNumber(0);
+        VoSaveArchive r(content);
+        ASSERT_TRUE(r.openReadBytes(bytes.data(), bytes.size()));
+        EXPECT_EQ(content->readRecords(&r), c.ok) << c.tag;
+        // The lost item's block was read past; the key's applied.
+        EXPECT_EQ(key->count.number, 2) << c.tag;
+    }
+    EXPECT_EQ(content->findInventoryItem("ghost"), nullptr);
+}
+
 }  // namespace

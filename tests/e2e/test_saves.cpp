@@ -149,7 +149,8 @@ TEST_F(Saves, AFreshStatesFirstLandingWritesTheListAndNoSave)
     EXPECT_TRUE(r.has("file profiles.sav 95")) << r.text();
     for (const std::string& line : r.all("file "))
         EXPECT_EQ(line.find("profile_"), std::string::npos) << r.text();
-    EXPECT_TRUE(r.has("log: Autosave: the game was not saved")) << r.text();
+    // No profile is chosen: nothing to save, nothing to report.
+    EXPECT_TRUE(r.all("log: Autosave").empty()) << r.text();
 }
 
 TEST_F(Saves, ProfileNumbersOutsideOneToTenWriteNoSave)
@@ -166,6 +167,7 @@ TEST_F(Saves, ProfileNumbersOutsideOneToTenWriteNoSave)
         HarnessResult r = p.finish();
         ASSERT_EQ(r.exitCode, 0) << r.text();
         EXPECT_TRUE(r.has(std::string("value ##profile_index = number ") + index)) << r.text();
+        EXPECT_EQ(r.all("log: Autosave: the game was not saved").empty(), std::string(index) == "0") << r.text();
         EXPECT_FALSE(std::filesystem::exists(state + "/profile_Ann_house.sav")) << index << "\n" << r.text();
     }
 }
