@@ -229,7 +229,8 @@ public:
     // old file then stays as it was).
     bool saveGame();
     // A saved game's file; true when read, or when there is none (a new game).
-    bool loadGame(const char* path);
+    // A file that fails is moved aside as ".bad" unless kept in place.
+    bool loadGame(const char* path, bool keepInPlace = false);
     bool deleteProfile(int profile);
     bool deleteProfileAndShift(int profile);
     // The saved-game body; its tagged records, written and read.

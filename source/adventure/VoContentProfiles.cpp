@@ -119,18 +119,9 @@ void nativeLoadProfile(VoScript* script, VoScriptCommand*)
 
 void nativeLoadQuicksave(VoScript* script, VoScriptCommand*)
 {
-    VoContent* c = contentOf(script);
-    if (!c)
-        return;
-    // Read where it lies and never moved or deleted, whatever it holds.
-    VoSaveArchive archive(c);
-    if (!archive.openRead(KSystem::resolveDataPath("quicksave.sav").c_str()))
-        return;
-    bool ok = archive.version >= 35 && c->serialize(&archive);
-    archive.close();
-    c->reloadProfiles();
-    if (!ok)
-        c->engine->log("ERROR: quicksave.sav could not be read");
+    // Read from the working folder, never moved or deleted, whatever it holds.
+    if (VoContent* c = contentOf(script))
+        c->loadGame("quicksave.sav", true);
 }
 
 void nativeResetProfile(VoScript* script, VoScriptCommand* statement)

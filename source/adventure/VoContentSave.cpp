@@ -278,7 +278,7 @@ void VoContent::autosave()
 
 // ---- loading ----
 
-bool VoContent::loadGame(const char* path)
+bool VoContent::loadGame(const char* path, bool keepInPlace)
 {
     VoSaveArchive archive(this);
     bool missing = false;
@@ -302,6 +302,10 @@ bool VoContent::loadGame(const char* path)
     }
     if (result)
         return true;
+    if (keepInPlace) {
+        engine->log("ERROR: The saved game %s could not be loaded", path);
+        return false;
+    }
     // Kept aside, never deleted: a save is the player's hours of play.
     const std::string aside = std::string(path) + ".bad";
     engine->log("ERROR: The saved game %s could not be loaded; it is kept as %s", path, aside.c_str());

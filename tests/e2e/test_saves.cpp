@@ -328,3 +328,18 @@ TEST_F(Saves, TheSettleEndsAnIdleLoopAndUnpauses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Saves, AQuicksaveIsOnlyReadNeverMoved)
+{
+    writeFile(data + "/quicksave.sav", "not a save");
+    menu(" call &&load_quicksave\n");
+    HarnessResult r = runHarness(data, state, "run 401\ntick 1\nrun 10\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_FALSE(r.all("log: ERROR: The saved game quicksave.sav could not be loaded").empty()) << r.text();
+    EXPECT_EQ(readFile(data + "/quicksave.sav"), "not a save");
+    EXPECT_FALSE(std::filesystem::exists(data + "/quicksave.sav.bad"));
+}
+
+}  // namespace
