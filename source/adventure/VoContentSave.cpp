@@ -12,6 +12,7 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoInventoryItem.h"
+#include "VoPickingAnimation.h"
 #include "VoSaveArchive.h"
 #include "VoScene.h"
 #include "VoScript.h"
@@ -135,7 +136,12 @@ bool VoContent::writeRecords(VoSaveArchive* a)
         if (!a->serializeByte(&tag) || !a->serializeString(&itemName) || !item->serialize(a))
             return false;
     }
-    // 'K' records join with the inventory bar, which keeps the bar order.
+    for (VoInventoryItem* item : barItems) {
+        uint8_t tag = kTagBar;
+        const char* itemName = item ? item->name : nullptr;
+        if (!item || !a->serializeByte(&tag) || !a->serializeString(&itemName))
+            return false;
+    }
     if (!writeZoomZone(a, reopenableZone(this, lowerZoomZones)) ||
         !writeZoomZone(a, reopenableZone(this, upperZoomZones)))
         return false;
@@ -167,7 +173,8 @@ bool VoContent::readRecords(VoSaveArchive* a)
         } else if (tag == kTagBar) {
             if (!a->serializeString(&recordName))
                 return false;
-            // The named item joins the bar with the inventory bar.
+            if (VoInventoryItem* item = findInventoryItem(recordName))
+                addToInventoryBar(item);
         } else if (tag == kTagZoomZone) {
             const char* portalName = nullptr;
             if (!a->serializeString(&recordName) || !a->serializeString(&portalName))
@@ -229,7 +236,9 @@ void VoContent::settleForSave(VoScene* s)
         runScriptPass(&VoScript::tickSignals);
         runScriptPass(&VoScript::runTopBlock);
     }
-    // Picking flights finish at once with the inventory bar.
+    for (VoPickingAnimation* r : pickings)
+        if (r && r->type == 1 && r->phase != 0)
+            finishPickingAnimation(r);
     if (pausedCell)
         pausedCell->setNumber(0);
 }

@@ -230,8 +230,9 @@ void VoContent::switchScenes()
     }
 
     // The autosave of a gameplay scene (the profile's game, then the profile
-    // list); the inventory bar's reset for the new scene joins here.
+    // list).
     autosave();
+    resetInventoryBar();
 
     if (mainScene) {
         if (!isSet(mainScene->noHud) && hudScene)

@@ -6,10 +6,6 @@
 
 #include "VoSaveArchive.h"
 
-namespace {
-constexpr int kPartBytes = 16;
-}  // namespace
-
 bool VoInventoryItem::serialize(VoSaveArchive* archive)
 {
     if (archive->version < 10)
@@ -18,13 +14,14 @@ bool VoInventoryItem::serialize(VoSaveArchive* archive)
     for (NValue* v : counters)
         if (!archive->serializeValue(v))
             return false;
-    // The part flags and the texture lock are kept by the inventory bar's
-    // items; until then they are written clear and read past.
-    for (int i = 0; i < kPartBytes; i++) {
-        uint8_t part = 0;
+    for (uint8_t& part : partFlags)
         if (!archive->serializeByte(&part))
             return false;
-    }
-    uint8_t locked = 0;
-    return archive->serializeByte(&locked);
+    uint8_t locked = texturesLocked ? 1 : 0;
+    if (!archive->serializeByte(&locked))
+        return false;
+    // A set byte is not a lock this run holds: the item takes its own.
+    if (!archive->writing && locked && !texturesLocked)
+        lockTextures();
+    return true;
 }

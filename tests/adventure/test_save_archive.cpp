@@ -288,6 +288,8 @@ TEST_F(SaveArchiveTest, ItemAndProfileBlocksRoundTrip)
     key->picked.setNumber(1);
     key->count.setNumber(3);
     key->maxCount.setNumber(5);
+    key->partFlags[3] = 1;
+    key->partFlags[15] = 1;
     VoProfileVariables& table = content->profileTables[2];
     NValue nameCell{};
     nameCell.setString(engine->intern("Ann"));
@@ -312,6 +314,9 @@ TEST_F(SaveArchiveTest, ItemAndProfileBlocksRoundTrip)
     EXPECT_EQ(other.count.number, 3);
     EXPECT_EQ(other.maxCount.number, 5);
     EXPECT_EQ(other.used.number, 0);
+    EXPECT_EQ(other.partFlags[3], 1);
+    EXPECT_EQ(other.partFlags[15], 1);
+    EXPECT_EQ(other.partFlags[4], 0);
     ASSERT_TRUE(fresh.serialize(&r));
     EXPECT_EQ(freshName.string, engine->intern("Ann"));
     EXPECT_EQ(fresh.findVariable("#&coins")->value->number, 12);
@@ -386,6 +391,9 @@ TEST_F(SaveArchiveTest, TheBodysRecordsSkipUnknownItemsAndRefuseUnknownScenesAnd
         // The lost item's block was read past; the key's applied.
         EXPECT_EQ(key->count.number, 2) << c.tag;
     }
+    // The 'K' record put the key into the bar, once.
+    EXPECT_EQ(content->barItems.count, 1);
+    EXPECT_EQ(key->barIndex, 0);
     EXPECT_EQ(content->findInventoryItem("ghost"), nullptr);
 }
 
