@@ -10,6 +10,7 @@
 #include "VoInventoryItem.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
+#include "VoSceneHo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
 
@@ -92,6 +93,7 @@ void installSceneServices()
     VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
     VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
+    VoSceneServices::drawMainSceneList = &VoSceneHo::drawMainSceneList;
 }
 }  // namespace
 

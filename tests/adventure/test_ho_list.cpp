@@ -72,7 +72,7 @@ protected:
     void drawList()
     {
         newFrame();
-        VoSceneHo::of(content->mainScene)->drawItemList();
+        content->hudScene->drawHud();
         grab();
     }
     // Ticks, the list drawn after each as the game does.
@@ -206,6 +206,12 @@ TEST_F(HoList, ANameShowsItsLocalisedTextElseItsNameLessHo)
     // Three blocks of 4 at a pitch of 5, centred on 32: 15 wide from 25.
     EXPECT_EQ(changedBox(), (std::vector<int>{25, 20, 39, 26}));
     EXPECT_TRUE(near(at(25, 20), kRed));
+
+    // Another main scene: the HUD draws no list.
+    content->mainScene = s->parent;
+    drawList();
+    EXPECT_EQ(changedCount(), 0);
+    content->mainScene = s;
 
     // A language with the key: the next frame shows its text.
     const std::string xml = "<LOCALIZATION><TEXT><TEXT_KEY>attic_ho_cup</TEXT_KEY><TEXT_VALUE>a cup</TEXT_VALUE>"
