@@ -11,7 +11,7 @@
 #include "VoScript.h"
 #include "VoScriptCommandTable.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +27,6 @@ namespace {
 
 constexpr int kScenes = 100;
 constexpr int kElements = 100;
-
-// Other benchmarks keep their own engine: this case makes its own current
-// and puts the previous one back.
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
 
 // The records of one element: a size, an x and y track, rotation and scale,
 // a looping alpha track, a parent every tenth element (no pictures: the
@@ -108,7 +100,7 @@ double splitWithStandardLibrary(const std::filesystem::path& file)
 // "split_ratio": start over that.
 static void BM_ContentStart100Scenes(benchmark::State& state)
 {
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_content_");
+    vo_bench::DataFolder data("vo_bench_content_");
     std::string elements;
     for (int i = 0; i < kElements; i++)
         elements += elementRecords(i);
@@ -116,20 +108,16 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
     for (int s = 0; s < kScenes; s++) {
         const std::string folder = sceneFolder(s), name = "s" + std::to_string(s);
         list += folder + "/" + name + "=\n";
-        vo_bench::writeFile(dir / (folder + "/" + name + ".scene"), elements);
-        vo_bench::writeFile(dir / (folder + "/" + name + ".script"), sceneScript(s));
+        data.write(folder + "/" + name + ".scene", elements);
+        data.write(folder + "/" + name + ".script", sceneScript(s));
     }
-    vo_bench::writeFile(dir / "data/main/scenes.cfg", list);
-    vo_bench::writeFile(dir / "data/content.cfg", "main=main\n");
-    vo_bench::writeFile(dir / "data/game.cfg", "startup=s0\n");
-    vo_bench::writeFile(dir / "data/game.script", "fun &on_startup {\n set #started 1\n}\n");
-
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine(nullptr);
+    data.write("data/main/scenes.cfg", list);
+    data.write("data/content.cfg", "main=main\n");
+    data.write("data/game.cfg", "startup=s0\n");
+    data.write("data/game.script", "fun &on_startup {\n set #started 1\n}\n");
     {
-        EngineScope scope(engine);
+        vo_bench::BenchEngine made(false, vo_bench::BenchEngine::kGame);
+        VoEngine* engine = made.engine;
         VoScriptCommandTable::setParameterCounts();
         const char* folder = engine->intern("main");
         double startTime = 0, decodeTime = 0, byteTime = 0, splitTime = 0;
@@ -172,7 +160,7 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
             for (int s = 0; s < kScenes; s++) {
                 const std::string base = sceneFolder(s) + "/s" + std::to_string(s);
                 for (const char* ext : {".scene", ".script"})
-                    benchmark::DoNotOptimize(splitWithStandardLibrary(dir / (base + ext)));
+                    benchmark::DoNotOptimize(splitWithStandardLibrary(data.dir / (base + ext)));
             }
             const auto t5 = std::chrono::steady_clock::now();
             startTime += std::chrono::duration<double>(t1 - t0).count();
@@ -189,10 +177,5 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
         state.counters["split_ms"] = splitTime / n * 1e3;
         state.counters["split_ratio"] = splitTime > 0 ? startTime / splitTime : 0;
     }
-    delete engine;
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_ContentStart100Scenes)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -14,7 +14,7 @@
 #include "VoScene.h"
 #include "VoScriptCommandTable.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,23 +30,6 @@ namespace {
 
 constexpr int kElements = 500;
 constexpr int kTasks = 50;
-
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
-
-void setScreen(float w, float h)
-{
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = w;
-    screenHeight = h;
-    screenHalfWidth = w / 2;
-    screenHalfHeight = h / 2;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
-}
 
 // Two tracks an element: a three-key x track and a looping alpha track.
 std::string elementRecords(int i)
@@ -107,27 +90,21 @@ static void BM_ContentTick500Elements(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    setScreen(1024, 768);
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_room_");
+    vo_bench::setScreen(1024, 768);
+    vo_bench::DataFolder data("vo_bench_room_");
     std::string elements;
     for (int i = 0; i < kElements; i++)
         elements += elementRecords(i);
     const std::string room = "data/main/data/scenes/room/";
-    std::vector<uint8_t> rgba(16 * 16 * 4, 180), png;
-    KImage::encodePng(rgba.data(), 16, 16, png);
-    vo_bench::writeFile(dir / (room + "pic.png"), std::string(png.begin(), png.end()));
-    vo_bench::writeFile(dir / (room + "room.scene"), elements);
-    vo_bench::writeFile(dir / (room + "room.script"), sceneScript());
-    vo_bench::writeFile(dir / "data/main/scenes.cfg", "data/main/data/scenes/room/room=\n");
-    vo_bench::writeFile(dir / "data/content.cfg", "main=main\n");
-    vo_bench::writeFile(dir / "data/game.cfg", "startup=room\n");
-
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* engine = new VoEngine(nullptr);
+    data.writePng(room + "pic.png", 16, 16, 180);
+    data.write(room + "room.scene", elements);
+    data.write(room + "room.script", sceneScript());
+    data.write("data/main/scenes.cfg", "data/main/data/scenes/room/room=\n");
+    data.write("data/content.cfg", "main=main\n");
+    data.write("data/game.cfg", "startup=room\n");
     {
-        EngineScope scope(engine);
-        engine->createBatch();
+        vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
+        VoEngine* engine = made.engine;
         VoContent* content = startContent(engine);
         VoScene* scene = content->mainScene;
         if (!scene || scene->mainGroup.members.count != kElements) {
@@ -147,10 +124,6 @@ static void BM_ContentTick500Elements(benchmark::State& state)
         }
         delete content;
     }
-    delete engine;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_ContentTick500Elements)->Unit(benchmark::kMicrosecond);
 
@@ -165,13 +138,12 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    setScreen(1024, 768);
+    vo_bench::setScreen(1024, 768);
     const std::filesystem::path demo = vo_bench::demoFolder();
     std::error_code ec;
-    const std::filesystem::path empty = vo_bench::tempFolder("vo_bench_empty_");
-    vo_bench::writeFile(empty / "data/content.cfg", "main=main\n");
-    vo_bench::writeFile(empty / "data/main/scenes.cfg", "");
-    const std::string previousFolder = KSystem::dataFolder();
+    vo_bench::DataFolder empty("vo_bench_empty_");
+    empty.write("data/content.cfg", "main=main\n");
+    empty.write("data/main/scenes.cfg", "");
 
     double pictures = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(demo / "data", ec)) {
@@ -186,25 +158,20 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
     double emptyBytes = 0, demoBytes = 0;
     for (auto _ : state) {
         // Every pass measures both from the same process state.
-        KSystem::setDataFolder(empty.string());
+        KSystem::setDataFolder(empty.dir.string());
         {
-            VoEngine* engine = new VoEngine(nullptr);
-            EngineScope scope(engine);
-            engine->createBatch();
-            VoContent* content = startContent(engine);
+            vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
+            VoContent* content = startContent(made.engine);
             window->beginFrame();
             content->draw();
             KRenderer::get()->finish();
             emptyBytes = residentBytes();
             delete content;
-            delete engine;
         }
         KSystem::setDataFolder(demo.string());
         {
-            VoEngine* engine = new VoEngine(nullptr);
-            EngineScope scope(engine);
-            engine->createBatch();
-            VoContent* content = startContent(engine);
+            vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
+            VoContent* content = startContent(made.engine);
             window->beginFrame();
             content->draw();
             KRenderer::get()->finish();
@@ -212,14 +179,11 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
             if (!content->mainScene)
                 state.SkipWithError("the demo's hall did not open");
             delete content;
-            delete engine;
         }
     }
-    KSystem::setDataFolder(previousFolder);
     state.counters["empty_mb"] = emptyBytes / 1048576.0;
     state.counters["demo_above_mb"] = (demoBytes - emptyBytes) / 1048576.0;
     state.counters["pictures_mb"] = pictures / 1048576.0;
     state.counters["ratio"] = pictures > 0 ? (demoBytes - emptyBytes) / pictures : 0;
-    std::filesystem::remove_all(empty, ec);
 }
 BENCHMARK(BM_DemoMemoryAbovePictures)->Unit(benchmark::kMillisecond)->Iterations(3);

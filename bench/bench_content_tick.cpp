@@ -16,7 +16,7 @@
 #include "VoScriptCommandTable.h"
 #include "VoTexture.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,13 +24,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
-}  // namespace
 
 // "tick_us" and "tick_share" (of the 10 ms tick), "draw_us", "one_call_us"
 // and "draw_ratio" (the content's draw over the one-call program).
@@ -41,19 +34,12 @@ static void BM_ContentTickAndDrawHall(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = 1024;
-    screenHeight = 768;
-    screenHalfWidth = 512;
-    screenHalfHeight = 384;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
+    vo_bench::setScreen(1024, 768);
     const std::string previousFolder = KSystem::dataFolder();
     KSystem::setDataFolder(vo_bench::demoFolder().string());
-    VoEngine* engine = new VoEngine(nullptr);
     {
-        EngineScope scope(engine);
-        engine->createBatch();
+        vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
+        VoEngine* engine = made.engine;
         VoScriptCommandTable::setParameterCounts();
         const char* name = engine->intern("main");
         VoContent* content = new VoContent(engine, name, name);
@@ -64,7 +50,6 @@ static void BM_ContentTickAndDrawHall(benchmark::State& state)
         if (!hall) {
             state.SkipWithError("the demo's hall did not open");
             delete content;
-            delete engine;
             KSystem::setDataFolder(previousFolder);
             return;
         }
@@ -115,7 +100,6 @@ static void BM_ContentTickAndDrawHall(benchmark::State& state)
         state.counters["draw_ratio"] = plainTime > 0 ? drawTime / plainTime : 0;
         delete content;
     }
-    delete engine;
     KSystem::setDataFolder(previousFolder);
 }
 BENCHMARK(BM_ContentTickAndDrawHall)->Unit(benchmark::kMicrosecond);

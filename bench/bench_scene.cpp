@@ -23,31 +23,17 @@
 #include "KRenderer.h"
 #include "VoTexture.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Other benchmarks keep their own engine: each case makes its own current
-// and puts the previous one back.
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
-
-using vo_bench::tempFolder;
-using vo_bench::writeFile;
 
 // The records of one element: a picture, a size, a three-key x track, a
 // looping alpha track, a parent every tenth element.
@@ -62,38 +48,19 @@ std::string elementRecords(int i, int count)
     return text;
 }
 
-void setScreen(float w, float h)
-{
-    screenWidth = screenFullWidth = screenNormalWidth = w;
-    screenHeight = h;
-    screenHalfWidth = w / 2;
-    screenHalfHeight = h / 2;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
-}
-
 }  // namespace
 
 static void BM_SceneUpdate500Elements(benchmark::State& state)
 {
-    buildSinCosTables();
-    setScreen(800, 600);
-    const std::filesystem::path dir = tempFolder("vo_bench_scene_");
+    vo_bench::setScreen(800, 600);
+    vo_bench::DataFolder data("vo_bench_scene_");
     std::string text;
     for (int i = 0; i < 500; i++)
         text += elementRecords(i, 500);
-    writeFile(dir / "data/s/big.scene", text);
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* engine;
+    data.write("data/s/big.scene", text);
     {
-        VoEngine* previous = theEngine;
-        engine = new VoEngine();
-        theEngine = previous;
-    }
-    {
-        EngineScope scope(engine);
-        engine->resources = new VoResourceManager(engine);
+        vo_bench::BenchEngine made;
+        VoEngine* engine = made.engine;
         VoContent* content = new VoContent(engine, "main", "main");
         VoScene* s = new VoScene(content);
         s->setName("big");
@@ -107,11 +74,7 @@ static void BM_SceneUpdate500Elements(benchmark::State& state)
         state.counters["elements"] = s->mainGroup.members.count;
         state.counters["tracks"] = s->tracks.count;
         delete content;
-        delete engine;
     }
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SceneUpdate500Elements)->Unit(benchmark::kMicrosecond);
 
@@ -119,21 +82,16 @@ BENCHMARK(BM_SceneUpdate500Elements)->Unit(benchmark::kMicrosecond);
 // bytes whole. The "ratio" counter is reading scenes over reading bytes.
 static void BM_SceneFileRead200(benchmark::State& state)
 {
-    const std::filesystem::path dir = tempFolder("vo_bench_scenefile_");
+    vo_bench::DataFolder data("vo_bench_scenefile_");
     for (int f = 0; f < 200; f++) {
         std::string text;
         for (int i = 0; i < 100; i++)
             text += elementRecords(i, 100);
-        writeFile(dir / ("data/s/scene_" + std::to_string(f) + ".scene"), text);
+        data.write("data/s/scene_" + std::to_string(f) + ".scene", text);
     }
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
     {
-        EngineScope scope(engine);
-        theEngine = engine;
-        engine->resources = new VoResourceManager(engine);
+        vo_bench::BenchEngine made;
+        VoEngine* engine = made.engine;
         VoContent* content = new VoContent(engine, "main", "main");
         char name[64];
         double sceneTime = 0, byteTime = 0;
@@ -162,12 +120,7 @@ static void BM_SceneFileRead200(benchmark::State& state)
         state.counters["us_per_file_bytes"] = byteTime / double(state.iterations()) / 200.0 * 1e6;
         state.counters["ratio"] = byteTime > 0 ? sceneTime / byteTime : 0;
         delete content;
-        delete engine;
     }
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SceneFileRead200)->Unit(benchmark::kMillisecond);
 
@@ -181,12 +134,9 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    setScreen(640, 480);
-    const std::filesystem::path dir = tempFolder("vo_bench_render_");
-    std::vector<uint8_t> rgba(32 * 32 * 4, 200), png;
-    KImage::encodePng(rgba.data(), 32, 32, png);
-    writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
+    vo_bench::setScreen(640, 480);
+    vo_bench::DataFolder data("vo_bench_render_");
+    data.writePng("data/s/pic.png", 32, 32);
     std::string text;
     vo_bench::SeededRandom random;
     for (int i = 0; i < 1100; i++) {
@@ -197,15 +147,10 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
                       isText ? "G 0 0 255 255 255 0 0 0 0 1\n" : "");
         text += rec;
     }
-    writeFile(dir / "data/s/r.scene", text);
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
+    data.write("data/s/r.scene", text);
     {
-        EngineScope scope(engine);
-        engine->resources = new VoResourceManager(engine);
-        engine->createBatch();
+        vo_bench::BenchEngine made(true);
+        VoEngine* engine = made.engine;
         // A font of solid glyphs for the texts.
         std::string table = "ktext 1 12 12 1\n";
         for (int c = 33; c < 127; c++)
@@ -276,11 +221,6 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
         engine->fonts.count = 0;
         delete font;
         delete vf;
-        delete engine;
     }
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SceneRender1000Pictures)->Unit(benchmark::kMicrosecond);

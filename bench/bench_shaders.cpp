@@ -17,7 +17,7 @@
 #include "VoScene.h"
 #include "VoShader.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,31 +33,19 @@ static void BM_Render200ShadedElements(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = 640;
-    screenHeight = 480;
-    screenHalfWidth = 320;
-    screenHalfHeight = 240;
-    screenOffsetX = screenOffsetY = 0;
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_shaders_");
-    std::vector<uint8_t> rgba(32 * 32 * 4, 200), png;
-    KImage::encodePng(rgba.data(), 32, 32, png);
-    vo_bench::writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
-    vo_bench::writeFile(dir / "data/shaders/glow.glsl",
-                        "uniform sampler2D texture;\nuniform float t;\nuniform vec4 tint;\nuniform float flicker;\n"
+    vo_bench::setScreen(640, 480);
+    vo_bench::DataFolder data("vo_bench_shaders_");
+    data.writePng("data/s/pic.png", 32, 32);
+    data.write("data/shaders/glow.glsl",
+               "uniform sampler2D texture;\nuniform float t;\nuniform vec4 tint;\nuniform float flicker;\n"
                         "void main() {\n    vec4 p = texture2D(texture, gl_TexCoord[0].xy);\n"
                         "    gl_FragColor = p * tint * (0.75 + 0.25 * sin(t)) * flicker * gl_Color;\n}\n");
-    vo_bench::writeFile(dir / "data/shaders/glow.shader",
-                        "pshader_gl=data/shaders/glow.glsl\nparam time t =2\nparam float4 tint =1,0.8,0.5,1\n"
-                        "param random flicker =0.9,1\n");
-    vo_bench::writeFile(dir / "data/s/r.scene", "O glow:glow.shader\nI pic.png\nW 32\nH 32\n");
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
-    theEngine = engine;
-    engine->resources = new VoResourceManager(engine);
-    engine->createBatch();
+    data.write("data/shaders/glow.shader",
+               "pshader_gl=data/shaders/glow.glsl\nparam time t =2\nparam float4 tint =1,0.8,0.5,1\n"
+               "param random flicker =0.9,1\n");
+    data.write("data/s/r.scene", "O glow:glow.shader\nI pic.png\nW 32\nH 32\n");
+    vo_bench::BenchEngine made(true);
+    VoEngine* engine = made.engine;
     VoContent* content = new VoContent(engine, "main", "main");
     VoScene* s = new VoScene(content);
     s->setName("r");
@@ -110,10 +98,5 @@ static void BM_Render200ShadedElements(benchmark::State& state)
         state.counters["ratio"] = plainTime > 0 ? shadedTime / plainTime : 0;
     }
     delete content;
-    delete engine;
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_Render200ShadedElements)->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,7 @@
 #include "VoResourceManager.h"
 #include "VoTexture.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,20 +58,13 @@ static void BM_SkeletonsOverPlainLoop(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_spine");
-    vo_bench::writeFile(dir / "data/spine/b/b.atlas",
-                        "b.png\nsize: 16,16\nfilter: Linear,Linear\nrepeat: none\nwhite\n  xy: 0, 0\n  size: 16, 16\n");
-    vo_bench::writeFile(dir / "data/spine/b/b.json", skeletonJson());
-    std::vector<uint8_t> rgba(16 * 16 * 4, 255), png;
-    KImage::encodePng(rgba.data(), 16, 16, png);
-    vo_bench::writeFile(dir / "data/spine/b/b.png", std::string(png.begin(), png.end()));
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
-    theEngine = engine;
-    engine->resources = new VoResourceManager(engine);
-    engine->createBatch();
+    vo_bench::DataFolder data("vo_bench_spine");
+    data.write("data/spine/b/b.atlas",
+               "b.png\nsize: 16,16\nfilter: Linear,Linear\nrepeat: none\nwhite\n  xy: 0, 0\n  size: 16, 16\n");
+    data.write("data/spine/b/b.json", skeletonJson());
+    data.writePng("data/spine/b/b.png", 16, 16, 255);
+    vo_bench::BenchEngine made(true);
+    VoEngine* engine = made.engine;
     {
         std::vector<SpineAnimation*> skeletons;
         for (int i = 0; i < kSkeletons; i++) {
@@ -150,10 +143,5 @@ static void BM_SkeletonsOverPlainLoop(benchmark::State& state)
         for (SpineAnimation* s : skeletons)
             delete s;
     }
-    delete engine;
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SkeletonsOverPlainLoop)->Unit(benchmark::kMicrosecond);

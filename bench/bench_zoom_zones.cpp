@@ -15,7 +15,7 @@
 #include "VoResourceManager.h"
 #include "VoScene.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,22 +26,6 @@
 #include <vector>
 
 namespace {
-
-struct EngineScope {
-    VoEngine* previous = theEngine;
-    explicit EngineScope(VoEngine* e) { theEngine = e; }
-    ~EngineScope() { theEngine = previous; }
-};
-
-void setScreen(float w, float h)
-{
-    screenWidth = screenFullWidth = screenNormalWidth = w;
-    screenHeight = h;
-    screenHalfWidth = w / 2;
-    screenHalfHeight = h / 2;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
-}
 
 VoScene* sceneFrom(VoContent* content, VoEngine* engine, const char* name)
 {
@@ -68,12 +52,9 @@ static void BM_FrameUnderFullyOpenZoomZone(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    setScreen(640, 480);
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_zones_");
-    std::vector<uint8_t> rgba(32 * 32 * 4, 200), png;
-    KImage::encodePng(rgba.data(), 32, 32, png);
-    vo_bench::writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
+    vo_bench::setScreen(640, 480);
+    vo_bench::DataFolder data("vo_bench_zones_");
+    data.writePng("data/s/pic.png", 32, 32);
     std::string main, zone;
     vo_bench::SeededRandom random;
     for (int i = 0; i < 1000; i++) {
@@ -84,16 +65,11 @@ static void BM_FrameUnderFullyOpenZoomZone(benchmark::State& state)
         if (i < 20)
             zone += rec;
     }
-    vo_bench::writeFile(dir / "data/s/main.scene", main);
-    vo_bench::writeFile(dir / "data/s/zone.scene", zone);
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
+    data.write("data/s/main.scene", main);
+    data.write("data/s/zone.scene", zone);
     {
-        EngineScope scope(engine);
-        engine->resources = new VoResourceManager(engine);
-        engine->createBatch();
+        vo_bench::BenchEngine made(true);
+        VoEngine* engine = made.engine;
         VoContent* content = new VoContent(engine, "main", "main");
         VoScene* mainScene = sceneFrom(content, engine, "main");
         VoScene* zoneScene = sceneFrom(content, engine, "zone");
@@ -123,11 +99,6 @@ static void BM_FrameUnderFullyOpenZoomZone(benchmark::State& state)
         state.counters["drawn_us"] = drawnTime / double(state.iterations()) * 1e6;
         state.counters["ratio"] = drawnTime > 0 ? cachedTime / drawnTime : 0;
         delete content;
-        delete engine;
     }
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_FrameUnderFullyOpenZoomZone)->Unit(benchmark::kMicrosecond);

@@ -118,15 +118,6 @@ void VoTextInput::draw(float drawAlpha)
     font->setTextColour(1, 1, 1, 1);
 }
 
-void VoTextInput::markClickable(VoScene* scene)
-{
-    if (!scene)
-        return;
-    for (NSceneElement* e : scene->updateOrder)
-        if (e && e->textInputFlag)
-            e->clickMark = 1;
-}
-
 void VoTextInput::drawCaret(int, float x1, float y1, float, float y2, void* user)
 {
     VoTextInput* box = static_cast<VoTextInput*>(user);

@@ -36,9 +36,6 @@ public:
     void focus();
     // A window event for the focused box; always true.
     bool handleEvent(const KEvent* event);
-    // The input passes' click mark of every text-box element of the scene:
-    // a box is clickable whatever the scripts mark.
-    static void markClickable(VoScene* scene);
     // The engine's text drawing calls this at the caret's cell.
     static void drawCaret(int index, float x1, float y1, float x2, float y2, void* box);
 

@@ -283,6 +283,10 @@ float VoScenesMatch3::hintTime()
 
 void VoScenesMatch3::resetBoard()
 {
+    // Board effects go first, never stepped on the freed figures, and a
+    // shake leaves the board element where it found it.
+    settleTableShakes();
+    boardEffects.deleteAll(activeEffect);
     if (figures)
         for (int i = 0; i < figureCount; i++)
             figures[i].effects.deleteAll(activeEffect);
@@ -300,9 +304,6 @@ void VoScenesMatch3::resetBoard()
     dropTableSize = 0;
     delete board;
     board = nullptr;
-    // Effects still running go with the board, never stepped again.
-    boardEffects.deleteAll(activeEffect);
-    currentTableShake = nullptr;
     created = false;
     columns = rows = 10;
     cellWidth = cellHeight = cellDiagonal = diagonalFactor = 0;

@@ -27,6 +27,10 @@ public:
     class EffectRemoveFigure;
     class EffectPingPong;
     class EffectChangeFigure;
+    class EffectThunderbolt;
+    class EffectBomb;
+    class EffectTimer;
+    class EffectShakeTable;
 
     // A doubly linked list of effect pointers: append at the end, unlink
     // any node. The list owns its nodes; the effects are deleted only by
@@ -334,9 +338,11 @@ private:
     void moveInto(Figure* f, Cell* to, float speed);
     void spawn(Cell* c);
     void advanceTutorial();
-    // A change into a special shakes the board; the shake comes with the
-    // board effects.
-    void startTableShake() {}
+    // A change into a special shakes the board, or lengthens the shake
+    // that runs.
+    void startTableShake();
+    // Puts the board element back where a running shake found it.
+    void settleTableShakes();
     void drawLayer(Figure* f, FigureLayer* layer, bool grown);
     void stepBoardEffects();
     void bindNatives();

@@ -190,7 +190,8 @@ void VoScenesMatch3::draw(float alpha, NSceneGroup* group, bool setView)
     for (int pass = 0; pass <= lastDrawPass; pass++) {
         for (int i = 0; i < figureCount; i++) {
             Figure* f = &figures[i];
-            if (f->free || f->drawPass != pass)
+            // The bolt is drawn by its effects, once per arm.
+            if (f->free || f->drawPass != pass || f == thunderboltFigure)
                 continue;
             updateFigureRect(f);
             if (f->main.visible)

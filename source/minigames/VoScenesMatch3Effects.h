@@ -1,6 +1,7 @@
-// The kinds of match-3 effects that animate one figure: moves, shakes,
-// shrinking and growing, removal, the landing bounce and a change of type.
-// Each is stepped by the board tick until done (main thread only).
+// The kinds of match-3 effects: those that animate one figure (moves,
+// shakes, shrinking and growing, removal, the landing bounce, a change of
+// type, a bomb, a timer), stepped by the board tick, and the board effects
+// (thunderbolt, board shake), stepped once per drawn frame. Main thread only.
 #pragma once
 
 #include "VoScenesMatch3.h"
@@ -74,4 +75,71 @@ public:
     void step() override;
 
     int32_t newType;
+};
+
+// A cross of lightning from a cell: construction clears every figure the
+// four arms reach; the steps draw the arms for 200 ms of the content clock,
+// then the figure standing in the cell receives the follow-up.
+class VoScenesMatch3::EffectThunderbolt : public VoScenesMatch3::Effect {
+public:
+    enum Arm : int32_t { kUp, kRight, kDown, kLeft, kArmCount };
+    static constexpr double kDurationMs = 200;
+
+    EffectThunderbolt(VoScenesMatch3* owner, int32_t column, int32_t row);
+    void step() override;
+
+    int32_t column, row;
+    bool drawn[kArmCount] = {};
+    float armScale[kArmCount] = {};  // arm length / bolt figure height
+    double endTime = 0;
+
+private:
+    // The figure in the origin cell, or none.
+    Figure* originFigure() const;
+};
+
+// Clears the eight neighbours of its cell at every one of its 100 steps, so
+// figures that fall in meanwhile go too.
+class VoScenesMatch3::EffectBomb : public VoScenesMatch3::Effect {
+public:
+    static constexpr uint32_t kSteps = 100;
+    static constexpr float kExplosionSteps = 50;
+
+    EffectBomb(VoScenesMatch3* owner, Figure* figure, int32_t c, int32_t r)
+        : Effect(owner, figure, kBomb), column(c), row(r)
+    {
+    }
+    void step() override;
+
+    int32_t column, row;
+};
+
+// Done 100 ticks of the scene after it was made.
+class VoScenesMatch3::EffectTimer : public VoScenesMatch3::Effect {
+public:
+    static constexpr int32_t kTicks = 100;
+    EffectTimer(VoScenesMatch3* owner, Figure* figure);
+    void step() override;
+
+    int32_t createdAt;
+};
+
+// Shakes the board element about its place, a step per tick, and puts it
+// back exactly where it found it.
+class VoScenesMatch3::EffectShakeTable : public VoScenesMatch3::Effect {
+public:
+    static constexpr int32_t kSteps = 25;
+    static constexpr int32_t kExtension = 50;
+
+    explicit EffectShakeTable(VoScenesMatch3* owner);
+    void step() override;
+    void finish() override;
+    void extend() { limit += kExtension; }
+    void restore();
+
+    NSceneElement* element = nullptr;
+    float savedX = 0, savedY = 0;
+    float amount = 0;  // the displacement, in board units
+    int32_t limit = kSteps;
+    int32_t lastTick = 0;
 };

@@ -385,6 +385,18 @@ void showHintSpecial(VoScenesMatch3* s, VoScenesMatch3::Figure* f)
     s->bindLayer(&f->overlay, f, s->hintSpecialType, 1);
     f->overlay.stepLimit = 20;
 }
+
+// A spent bomb lingers 100 ticks before it goes. The timer is made when the
+// shrinking ends, so the wait counts from then rather than from the bomb's
+// start, which its own 100 steps would use up.
+void waitThenRemove(VoScenesMatch3* s, VoScenesMatch3::Figure* f)
+{
+    if (!f || f->free)
+        return;
+    VoScenesMatch3::Effect* timer = new VoScenesMatch3::EffectTimer(s, f);
+    timer->then(new VoScenesMatch3::EffectRemoveFigure(s, f));
+    s->queue(timer, f);
+}
 }  // namespace
 
 void VoScenesMatch3::destroyFigure(Figure* f, bool specialWanted, uint32_t key)
@@ -399,15 +411,43 @@ void VoScenesMatch3::destroyFigure(Figure* f, bool specialWanted, uint32_t key)
     for (int t = 0; specialWanted && t < typeCount && special < 0; t++)
         if (figureTypes[t].flags == key && figureTypes[t].colour == f->colour)
             special = t;
-    // Bombs and thunderbolts take the plain chain until their effects exist.
-    EffectImplode* implode = new EffectImplode(this, f, kRemovalSpeed);
-    if (special >= 0) {
-        implode->addCallback(&showHintSpecial);
-        implode->then(new EffectChangeFigure(this, f, special))->then(new EffectExpand(this, f, 1.0f, kRemovalSpeed));
-    } else {
-        implode->then(new EffectRemoveFigure(this, f));
+    const bool plain = (f->flags & kSpecial) || !(f->flags & (kBomb | kThunderbolt)) || !f->cell;
+    if (plain) {
+        EffectImplode* implode = new EffectImplode(this, f, kRemovalSpeed);
+        if (special >= 0) {
+            implode->addCallback(&showHintSpecial);
+            implode->then(new EffectChangeFigure(this, f, special))->then(new EffectExpand(this, f, 1.0f, kRemovalSpeed));
+        } else {
+            implode->then(new EffectRemoveFigure(this, f));
+        }
+        queue(implode, f);
+        return;
     }
-    queue(implode, f);
+    const int32_t column = f->cell->column, row = f->cell->row;
+    Effect* first;
+    if (f->flags & kBomb) {
+        first = new EffectBomb(this, f, column, row);
+    } else {
+        // The arms clear their figures now; an event on the way may reset
+        // the board, and the bolt then belongs to nothing.
+        const uint32_t generation = boardGeneration;
+        first = new EffectThunderbolt(this, column, row);
+        if (boardGeneration != generation) {
+            delete first;
+            return;
+        }
+    }
+    Effect* implode = first->then(new EffectImplode(this, f, kRemovalSpeed));
+    if (special >= 0)
+        implode->then(new EffectChangeFigure(this, f, special))->then(new EffectExpand(this, f, 1.0f, kRemovalSpeed));
+    else if (first->kind == Effect::kBomb)
+        implode->addCallback(&waitThenRemove);
+    else
+        implode->then(new EffectRemoveFigure(this, f));
+    if (first->kind == Effect::kBomb)
+        queue(first, f);
+    else
+        boardEffects.append(first);
 }
 
 // ---- events ----

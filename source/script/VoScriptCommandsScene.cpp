@@ -159,10 +159,11 @@ void commandOpen(VoScript* script, VoScriptCommand* statement)
         zone = content->findScene(textOf(first));
     if (element)
         zone = element->zoomZoneScene ? element->zoomZoneScene : content->findScene(element->name);
-    if (content->pressedElement) {
-        // The pressed element's "on_end_move" handlers run here with the
-        // event handlers.
+    // A zone opened mid-drag takes the pointer: the drag ends here, so its
+    // "on_end_move" handlers run now rather than never.
+    if (NSceneElement* pressed = content->pressedElement) {
         content->pressedElement = nullptr;
+        pressed->runEndMoveHandlers();
     }
     if (content->lastHoveredElement && content->lastHoveredElement != content->slots.hoveredElement)
         content->slots.leftElement = content->lastHoveredElement;

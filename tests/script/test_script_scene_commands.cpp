@@ -242,6 +242,21 @@ TEST_F(SceneCommands, ZoomZoneListsOpenAndClose)
     content->transitionState = 0;
 }
 
+// A zone opened while an element is dragged ends the drag: the element's
+// "on_end_move" handler runs once and nothing stays pressed.
+TEST_F(SceneCommands, OpeningAZoneMidDragEndsTheDrag)
+{
+    hall->init();
+    load("action t_slide $lamp {\n on_end_move {\n  add #ended 1\n }\n}\n");
+    script->findTask("t_slide")->state = 2;
+    content->pressedElement = lamp;
+    run("open c'hall\n");
+    EXPECT_EQ(num("#ended"), 1);
+    EXPECT_EQ(content->pressedElement, nullptr);
+    run("open c'hall\n");
+    EXPECT_EQ(num("#ended"), 1) << "no drag, no handler";
+}
+
 TEST_F(SceneCommands, ZoomZoneNonBlockingAndClosingTimes)
 {
     hall->init();
