@@ -4,29 +4,24 @@
 // the first over the second: what the list adds to plain text.
 
 #include "KRenderer.h"
-#include "KSystem.h"
 #include "KTextCodec.h"
 #include "KTrueText.h"
 #include "KWindow.h"
 #include "NSceneElement.h"
 #include "NTextParse.h"
-#include "SinCosTables.h"
 #include "VoContent.h"
 #include "VoEngine.h"
 #include "VoFont.h"
-#include "VoGame.h"
-#include "VoResourceManager.h"
 #include "VoSceneHo.h"
 #include "VoScript.h"
 #include "VoScriptCommandTable.h"
 
-#include "BenchSupport.h"
+#include "BenchEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,25 +73,15 @@ static void BM_HoListDraw(benchmark::State& state)
         state.SkipWithError("no window");
         return;
     }
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = 1024;
-    screenHeight = 768;
-    screenHalfWidth = 512;
-    screenHalfHeight = 384;
-    screenOffsetX = screenOffsetY = 0;
-    textScale = 1;
+    vo_bench::setScreen(1024, 768);
     KTrueText::setEncoding(KTextCodec::kUtf8);
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_ho_list_");
-    vo_bench::writeFile(dir / "data/s/ho_list.scene", sceneRecords());
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
-    engine->resources = new VoResourceManager(engine);
+    vo_bench::DataFolder data("vo_bench_ho_list_");
+    data.write("data/s/ho_list.scene", sceneRecords());
+    vo_bench::BenchEngine bench(true);
+    VoEngine* engine = bench.engine;
     VoFont* font = new VoFont();
     font->textRenderer = blockFont();
     engine->fonts.setAt(1, font);
-    engine->createBatch();
     VoScriptCommandTable::setParameterCounts();
     VoContent* content = new VoContent(engine, "main", "main");
     VoSceneHo* s = new VoSceneHo(content);
@@ -151,11 +136,6 @@ static void BM_HoListDraw(benchmark::State& state)
     delete font->textRenderer;
     font->textRenderer = nullptr;
     engine->fonts.count = 0;
-    delete engine;
     delete font;
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_HoListDraw)->Unit(benchmark::kMicrosecond);
