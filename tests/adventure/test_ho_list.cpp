@@ -1,8 +1,8 @@
 // The hidden-object list and the silhouette bar: where the names sit, what
 // they say (localised text, remaining count), their colours and strike-outs
 // drawn with a font of solid blocks; the silhouette switch, the refill by
-// pages or by free places, the counter; and the failures that must not stop
-// a search.
+// pages or by free places, the counter; the failures that must not stop
+// a search; and the demo attic's silhouette round.
 
 #include "HoSceneTest.h"
 
@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace vo_ho_test;
 
@@ -381,8 +383,9 @@ TEST_F(HoList, PagesOfSilhouettesFollowEachOtherAfterTheDelay)
     EXPECT_EQ(var(s, "#enabled"), 10.0f);
     EXPECT_EQ(s->silhouetteTimer, 0);
 
-    // Leaving silhouette mode brings the names back to their cells.
-    s->isSilhouette->setNumber(0);
+    // Any value but 1 leaves silhouette mode (2 would otherwise keep the
+    // items disabled for good): the names come back to their cells.
+    s->isSilhouette->setNumber(2);
     ticks(s, 1);
     EXPECT_FLOAT_EQ(s->items[7]->x, s->items[7]->homeX);
     EXPECT_TRUE(s->items[11]->enabled);
@@ -551,4 +554,42 @@ TEST_F(HoList, AnObjectOfTheFirstDisappearanceIsCutAtItsDissolveEdge)
     drawAndGrab(s);
     EXPECT_NEAR(num(*box->getNamedProperty("x1")), 6.0f / 20.0f, 1e-5);
     EXPECT_EQ(firstRed(), 28);
+}
+
+// ---- the demo's attic ----
+
+// The attic's own scene and script: once the first round is found, the
+// second shows silhouettes, one for every object, five at a time.
+TEST_F(HoList, TheDemoAtticsSecondRoundShowsSilhouettes)
+{
+    const std::string folder = std::string(VO_SOURCE_DIR) + "/demo/data/main/data/scenes/hall/ho_attic/";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string records = read(folder + "ho_attic.scene");
+    const std::string scriptText = read(folder + "hall_ho_attic.script");
+    ASSERT_FALSE(records.empty());
+    ASSERT_FALSE(scriptText.empty());
+    VoSceneHo* s = makeSearch(records, scriptText, "hall_ho_attic", false);
+    ticks(s, 3);
+    ASSERT_EQ(s->currentIteration, 1);
+    EXPECT_FALSE(s->silhouetteMode);
+    for (VoSceneHOItem* item : s->items)
+        for (NSceneElement* e : item->elements) {
+            // The fuse is carried to its box in the game; here it is found
+            // where it lies.
+            if (e->hoInfo->target)
+                e->hoInfo->target->visible = 0;
+            e->markFound();
+        }
+    for (int t = 0; t < 600 && s->currentIteration < 2; t++)
+        s->update();
+    ASSERT_EQ(s->currentIteration, 2);
+    ticks(s, 3);
+    EXPECT_EQ(s->items.count, 6);
+    EXPECT_TRUE(s->silhouetteMode) << "every object of the round has its silhouette";
+    EXPECT_EQ(s->visibleSilhouettes.count, 5);
+    for (VoSceneHOItem* item : s->items)
+        EXPECT_NE(item->silhouette, nullptr) << item->name;
 }
