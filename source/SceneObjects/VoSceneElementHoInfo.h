@@ -20,7 +20,7 @@ class VoSceneHo;
 struct VoHoListLabel {
     const char* key = nullptr;     // interned text key, made once
     const char* source = nullptr;  // the localised text it was made from; null: the fallback name
-    const KTrueText* font = nullptr;
+    KTrueText* font = nullptr;
     int encoding = -1;
     int left = -1;  // elements not done when made (0: no count shown)
     float scale = 0;

@@ -16,7 +16,6 @@
 #include "VoGame.h"
 #include "VoRenderable.h"
 #include "VoSceneImage.h"
-#include "VoScript.h"
 #include "VoTexture.h"
 
 #include <algorithm>
@@ -389,7 +388,7 @@ void VoSceneHo::drawItemName(NSceneElement* e, VoSceneElementHoInfo* r, bool rid
 {
     VoSceneHOItem* item = r->item;
     const VoHoListLabel& l = item->label;
-    KTrueText* font = const_cast<KTrueText*>(l.font);
+    KTrueText* font = l.font;
     const char* text = l.text.c_str();
     const float baseline = item->y - 10;
     const float left = float(roundToInt(item->x - l.width * 0.5f));
