@@ -25,6 +25,7 @@ void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
 bool (*VoSceneServices::drawMainSceneList)(VoContent*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
 KGraphic* (*VoSceneServices::dimmingPicture)(VoContent*) = nullptr;
+VoParticlePools* (*VoSceneServices::particlePools)(VoContent*) = nullptr;
 
 void VoSceneServices::destroy(VoScriptClosure*& closure)
 {
