@@ -14,6 +14,7 @@
 #include "VoContent.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoParticleSystemInstance.h"
 #include "VoRenderable.h"
 #include "VoSceneImage.h"
 #include "VoTexture.h"
@@ -418,8 +419,11 @@ void VoSceneHo::drawItemName(NSceneElement* e, VoSceneElementHoInfo* r, bool rid
     if (a <= r->strikeProgress || silhouetteMode)
         r->strikeProgress = -1;
     const float g = r->strikeProgress < 0 ? a : r->strikeProgress;
-    // The "ho_found" particle instance follows the tip (x = item x - A / 2
-    // + G, y = item y) once particle instances exist; none is started yet.
+    // The "ho_found" sparkle follows the tip, wherever it was started.
+    if (VoParticleSystemInstance* fx = r->strikeEffect; fx && fx->inUse) {
+        fx->emitterOffsetX = item->x - a * 0.5f + g - fx->startOffsetX;
+        fx->emitterOffsetY = item->y - fx->startOffsetY;
+    }
     if (r->foundOrder != item->elements.count || !(g > 0))
         return;
     int k = static_cast<int>((g - 10) * float(l.characters) / a);
