@@ -297,6 +297,9 @@ private:
     // "ho_text_x" / "ho_text_y": the HUD cell of the hidden-object item.
     NValue* hoTextCell(bool vertical);
     void changeClip();
+    // "x1" of a found object of disappear type 1: the fraction its dissolve
+    // edge has crossed.
+    void cutAtDissolveEdge(const VoSceneElementHoInfo* flight);
     void moveClosureToScript(VoScriptClosure*& closure);
 };
 

@@ -18,6 +18,7 @@
 #include "VoRenderable.h"
 #include "VoScene.h"
 #include "VoSceneCamera.h"
+#include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoShader.h"
 #include "VoTextInput.h"
@@ -177,6 +178,13 @@ void NSceneElement::drawPicture(float drawAlpha)
         animateFramesName = theEngine->intern("animate_frames");
         internedBy = theEngine->serial;
     }
+    // A found object of disappear type 1 is cut from the left as the
+    // dissolve edge crosses it.
+    const VoSceneElementHoInfo* flight = hoInfo && hoInfo->flying && hoInfo->disappearType == 1 ? hoInfo : nullptr;
+    if (flight) {
+        endBatch();
+        cutAtDissolveEdge(flight);
+    }
     const NValue* animate = findPropertyInterned(animateFramesName);
     const int frameTime = animate && animate->isNumber() && animate->number < 0 ? 0 : roundToInt(time);
     float rect[4];
@@ -210,6 +218,13 @@ void NSceneElement::drawPicture(float drawAlpha)
     }
     if (onScreen(corners))
         drawQuad(content, a, corners, rect);
+    if (flight) {
+        endBatch();
+        if (KRenderer* r = KRenderer::get())
+            r->clearClipRect();
+        NSceneElementHighlight::clipInForce = nullptr;
+        NSceneElementHighlight::clipKnown = true;
+    }
 
     VoContent* c = scene ? scene->content : nullptr;
     const bool held = VoSceneServices::slot(c, VoSceneServices::kDragged) == this ||
@@ -222,6 +237,21 @@ void NSceneElement::drawPicture(float drawAlpha)
         // others drawn after it must not clear it.
         NSceneElementHighlight::element = nullptr;
     }
+}
+
+void NSceneElement::cutAtDissolveEdge(const VoSceneElementHoInfo* flight)
+{
+    // Made when missing, "x2" 1.
+    static const int16_t x1Row = findNamedPropertyRow("x1");
+    NValue* x1 = namedPropertyAt(x1Row);
+    if (!x1)
+        return;
+    const NSceneElement* partner = flight->partner ? flight->partner : this;
+    const VoSceneElementHoInfo* edge = partner->hoInfo ? partner->hoInfo : flight;
+    const float width = edge->boxRight - edge->boxLeft;
+    // A box of no width has no edge to follow: nothing is cut yet.
+    const float cut = flight->animCounter < 0 || !(width > 0) ? 0 : edge->dissolveProgress / width;
+    x1->setNumber(cut);
 }
 
 void NSceneElement::drawQuad(VoRenderable* what, float a, const float corners[8], const float rect[4])

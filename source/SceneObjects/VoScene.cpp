@@ -645,6 +645,9 @@ void VoScene::draw(float alpha, NSceneGroup* group, bool setView)
 void VoScene::drawHud()
 {
     flushBatch();
+    // A hidden-object main scene shows its list in place of the bar.
+    if (VoSceneServices::drawMainSceneList && VoSceneServices::drawMainSceneList(content))
+        return;
     if (VoSceneServices::drawInventoryCounters)
         VoSceneServices::drawInventoryCounters(this);
 }

@@ -8,10 +8,29 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
+class KTrueText;
 class NSceneElement;
 class VoParticleSystemInstance;
 class VoSceneHo;
+
+// An item's line of the list as last drawn: made again only when what it was
+// made from changes, so a frame formats and measures nothing.
+struct VoHoListLabel {
+    const char* key = nullptr;     // interned text key, made once
+    const char* source = nullptr;  // the localised text it was made from; null: the fallback name
+    KTrueText* font = nullptr;
+    int encoding = -1;
+    int left = -1;  // elements not done when made (0: no count shown)
+    float scale = 0;
+    std::string text;  // in the font's encoding, with its terminator
+    int characters = 0;
+    float width = 0;  // game units
+    // The silhouette's "%d/%d" in the font's encoding, and what it shows.
+    std::string counter;
+    int counterDone = -1, counterEncoding = -1;
+};
 
 struct VoSceneHOItem {
     VoSceneHo* scene = nullptr;
@@ -32,6 +51,7 @@ struct VoSceneHOItem {
     int32_t doneCount = 0;   // elements whose disappearance has finished
     bool drawn = false;
     float nameAlpha = 0;
+    VoHoListLabel label;
 
     // The item takes HUD cell index of a list of cells; it can be picked
     // from now on.

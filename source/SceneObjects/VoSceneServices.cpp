@@ -22,6 +22,7 @@ void (*VoSceneServices::clearHeldItem)(VoContent*) = nullptr;
 void (*VoSceneServices::forgetRenderTargetScene)(VoContent*) = nullptr;
 VoScene* (*VoSceneServices::transitionTarget)(VoContent*) = nullptr;
 void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
+bool (*VoSceneServices::drawMainSceneList)(VoContent*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
 KGraphic* (*VoSceneServices::dimmingPicture)(VoContent*) = nullptr;
 VoParticlePools* (*VoSceneServices::particlePools)(VoContent*) = nullptr;

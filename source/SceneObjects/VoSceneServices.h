@@ -69,6 +69,9 @@ struct VoSceneServices {
     static VoScene* (*transitionTarget)(VoContent* content);
     // Draws the HUD's inventory counters and item list for a scene.
     static void (*drawInventoryCounters)(VoScene* scene);
+    // Draws the list of names (or silhouettes) of a hidden-object main
+    // scene; false when the main scene is no such scene.
+    static bool (*drawMainSceneList)(VoContent* content);
     // The localised text of a key in the fonts' encoding; unset, the key
     // itself is shown.
     static const char* (*localise)(const char* key);

@@ -12,6 +12,7 @@
 #include "VoPickingAnimation.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
+#include "VoSceneHo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
 
@@ -102,6 +103,7 @@ void installSceneServices()
     };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
     VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
+    VoSceneServices::drawMainSceneList = &VoSceneHo::drawMainSceneList;
     VoSceneServices::particlePools = [](VoContent* c) { return c ? &c->particles : nullptr; };
     VoScene::drawParticles = [](VoScene* s) {
         if (s && s->content)

@@ -195,14 +195,6 @@ void nativePickNextItem(VoScript* script, VoScriptCommand*)
 
 // ---- the item ----
 
-void VoSceneHOItem::assignSlot(int index, int cells)
-{
-    // The cell's position and the silhouette come with the list's layout.
-    (void)cells;
-    enabled = true;
-    slot = index;
-}
-
 bool VoSceneHOItem::isConcealed() const
 {
     VoStringTable::VoStringTableEntry* name = theEngine ? theEngine->findString("concealed") : nullptr;
@@ -302,6 +294,10 @@ void VoSceneHo::bindScriptNames()
         {"#reward", &VoSceneHo::rewardCell},
         {"#e_ho_disappear_speed", &VoSceneHo::disappearSpeedCell},
         {"#e_ho_strikeout_speed", &VoSceneHo::strikeSpeedCell},
+        {"#e_inventory_ho_dx", &VoSceneHo::listDx},
+        {"#e_inventory_ho_dy", &VoSceneHo::listDy},
+        {"#e_ho_siluete_visible_items_count", &VoSceneHo::silhouetteVisibleCount},
+        {"#e_ho_siluete_distance", &VoSceneHo::silhouetteDistance},
     };
     struct NativeRow {
         const char* name;
@@ -338,6 +334,9 @@ void VoSceneHo::init()
     // Every object, partner and target gets its record as the base's init
     // binds the elements.
     recordElements.count = 0;
+    // Before the base's init: its first update may already start a search,
+    // and the slots it assigns read these.
+    readListSettings();
     VoScene::init();
     readDisappearSettings();
     for (NSceneElement* e : mainGroup.members)
@@ -468,6 +467,11 @@ void VoSceneHo::clearSearch()
         doInitFunction = nullptr;
     iterationsDelay = foundObject = nextSlotDelay = isSilhouette = silhouetteRefreshAfter = nullptr;
     riddleCell = rewardCell = disappearSpeedCell = strikeSpeedCell = nullptr;
+    listDx = listDy = silhouetteVisibleCount = silhouetteDistance = nullptr;
+    // The rebuild empties the elements: the background is found again.
+    background = nullptr;
+    backgroundReported = false;
+    listDrawnTick = 0;
 }
 
 // ---- a search start ----

@@ -1,7 +1,8 @@
 // VoSceneHo: a hidden-object scene. Its script starts a search with
 // "ho_do_init"; the scene chooses items among its "ho_" elements, plays the
 // disappearance of what the player finds, counts the finds and signals the
-// end. The list and silhouette drawing hook in through the named stand-ins.
+// end. Its list of names and its silhouette bar live in VoSceneHoList.cpp and
+// VoSceneHoSilhouettes.cpp.
 #pragma once
 
 #include "NArray.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 
+class VoEffect;
 class VoScriptFunction;
 class VoParticleSystemInstance;
 
@@ -48,12 +50,27 @@ public:
     void updateFoundAnimations();
     void updateStrikeOuts();
     void checkCompletion();
-    // The list and the silhouette bar draw and lay out with the list's own
-    // code; until then these steps do nothing.
-    void attachListDrawer() {}
-    void updateSilhouetteSwitch() {}
-    void layoutItemList() {}
-    void updateSilhouetteBar() {}
+    // ---- the list and the silhouette bar ----
+    // A zoom-zone search draws its list from "inventory_mho_background".
+    void attachListDrawer();
+    void updateSilhouetteSwitch();
+    void layoutItemList();
+    void updateSilhouetteBar();
+    void refillSilhouettes();
+    // Names, counts and strike-outs, or the silhouettes in silhouette mode.
+    void drawItemList();
+    void drawSilhouettes();
+    // End callback of a silhouette's sand effect: the item leaves the bar.
+    static void onSandEffectEnd(VoEffect* effect);
+    // The HUD's list while a hidden-object scene is the content's main
+    // scene; false when it is none.
+    static bool drawMainSceneList(VoContent* content);
+    // A strike-out waits for the drawer only while the list is drawn: a
+    // search whose list is never drawn (no HUD) still completes.
+    bool listDrawerLive() const;
+    // The zoom-zone background, found once it exists (a missing one is
+    // reported once per scene); null in a full-screen search.
+    NSceneElement* listBackground();
 
     // ---- what other parts call ----
     // The clean rebuild: items, counters, flags and iterations back to their
@@ -90,12 +107,38 @@ public:
     int32_t disappearType = 1;
     float silhouetteCellWidth = 300.0f, silhouetteCellHeight = 300.0f;
 
+    // The game.cfg keys of the list and the bar, read at init (the
+    // configuration does not change while a game runs).
+    struct ListSettings {
+        float x = 512, y = 711, w = 168, h = 23, dx = 300, dy = 30;
+        int namesFont = 0, riddleFont = 0, counterFont = 0;
+        float foundGrey = 0.5f, strikeOffsetY = 0;
+        int visible = 5, zoneVisible = 5, refreshAfter = 0;
+        float barY = 0, gap = 0, zoneGap = 0, cellW = 300, cellH = 300;
+        float scrollSpeed = 1.0f, zoneScrollSpeed = 10.0f;
+        float counterX = 0, counterY = 0;
+    };
+    ListSettings list;
+    // Scene variables that replace keys of the list and the bar.
+    NValue *listDx = nullptr, *listDy = nullptr, *silhouetteVisibleCount = nullptr, *silhouetteDistance = nullptr;
+    // The scene tick of the list's last drawing, 0 before the first.
+    int32_t listDrawnTick = 0;
+
     // The elements that carry records, in element order: the tick walks
     // these instead of the whole scene.
     NArray<NSceneElement*> recordElements;
 
 private:
     void bindScriptNames();
+    void readListSettings();
+    // "#e_ho_siluete_visible_items_count" or the key of the search's kind,
+    // at least 1.
+    int visibleSilhouetteCount();
+    void drawItemName(NSceneElement* e, VoSceneElementHoInfo* r, bool riddleSingle);
+    void enterBar(VoSceneHOItem* item, int k, float left, float cellW, float gap, float barY, float speed);
+    void pulseWhileFlying(VoSceneHOItem* item);
+    NSceneElement* background = nullptr;
+    bool backgroundReported = false;
     // An object's list name needs a text; a missing one is only logged.
     void checkLocalisedName(NSceneElement* e);
     void readDisappearSettings();

@@ -20,9 +20,6 @@
 namespace {
 constexpr int kVisibleSlots = 12;
 constexpr float kFadeOutTicks = 20;
-// Only the list drawer ends a strike-out (it sets the progress to -1 once
-// the line has passed the name); until it draws, a strike-out ends at once.
-constexpr bool kListDrawer = false;
 
 bool isOne(const NValue* v)
 {
@@ -162,6 +159,9 @@ void VoSceneHo::updateStrikeOuts()
 {
     const bool riddleSingle = items.count == 1 && isOne(riddleCell);
     const float speed = strikeSpeedCell && strikeSpeedCell->isNumber() ? strikeSpeedCell->number : 2.0f;
+    // The list drawer ends a strike-out once its line has passed the name;
+    // a list nobody draws (no HUD, "#no_hud") would wait for ever.
+    const bool drawerLive = listDrawerLive();
     for (NSceneElement* e : recordElements) {
         VoSceneElementHoInfo* r = e->hoInfo;
         if (!r || !r->item)
@@ -170,7 +170,7 @@ void VoSceneHo::updateStrikeOuts()
         VoSceneElementHoInfo* flight = partner->hoInfo;
         if (!flight || !flight->strikePending)
             continue;
-        if (!kListDrawer)
+        if (!drawerLive)
             r->strikeProgress = -1;
         VoSceneHOItem* item = r->item;
         if (!riddleSingle && r->strikeProgress >= 0) {

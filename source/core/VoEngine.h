@@ -199,7 +199,7 @@ public:
     // encoding (-1: current); colours are RGBA 0..1, alpha <= 0 not drawn;
     // maxChars -1 draws every character.
     void drawText(KTrueText* font, const char* text, int align, int align2, float x, float y, float unused1,
-                  float unused2, const float* outline, const float* fill);
+                  float unused2, const float* outline, const float* fill, int maxChars = -1);
     void drawTextBox(KTrueText* font, const char* text, int encoding, float x1, float x2, float y,
                      const float* outline, const float* fill, float spacing, int thickness, int maxChars = -1);
     void drawTextBoxCentered(KTrueText* font, const char* text, int encoding, float x1, float x2, float y,

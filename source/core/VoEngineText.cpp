@@ -168,7 +168,7 @@ void VoEngine::popView()
 // ---- text ----
 
 void VoEngine::drawText(KTrueText* font, const char* text, int align, int align2, float x, float y, float, float,
-                        const float* outline, const float* fill)
+                        const float* outline, const float* fill, int maxChars)
 {
     if (!font || !text || (align != 0 && align != 2))
         return;
@@ -176,9 +176,9 @@ void VoEngine::drawText(KTrueText* font, const char* text, int align, int align2
     const int ix = roundToInt(frame.x(x)), iy = roundToInt(frame.y(y));
     auto draw = [&](int px, int py) {
         if (align == 0)
-            font->drawLeftAligned(text, px, py, 0);
+            font->drawLeftAligned(text, px, py, 0, -1, maxChars);
         else
-            font->drawCentredBetween(text, px, px, py, 0);
+            font->drawCentredBetween(text, px, px, py, 0, -1, maxChars);
     };
     if (visible(outline)) {
         font->setTextColour(outline);
