@@ -107,6 +107,20 @@ void runEffectCallback(VoEffectCallback* record, VoEffect* effect);
 void commandEffectFinish(VoScript* script, VoScriptCommand* statement);
 void commandEffectRemove(VoScript* script, VoScriptCommand* statement);
 
+// Delayed blocks, key-frame segments, fades, Bezier paths and messages.
+void commandAfter(VoScript* script, VoScriptCommand* statement);
+void commandAfterFx(VoScript* script, VoScriptCommand* statement);
+void commandAnimate(VoScript* script, VoScriptCommand* statement);
+void commandAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandAfterAnimate(VoScript* script, VoScriptCommand* statement);
+void commandAfterAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandFadein(VoScript* script, VoScriptCommand* statement);
+void commandFadeinFx(VoScript* script, VoScriptCommand* statement);
+void commandFadeout(VoScript* script, VoScriptCommand* statement);
+void commandFadeoutFx(VoScript* script, VoScriptCommand* statement);
+void commandBeizerAnimate(VoScript* script, VoScriptCommand* statement);
+void commandBeizerAnimateFx(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
