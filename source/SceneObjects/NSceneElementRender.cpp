@@ -9,6 +9,7 @@
 #include "KRenderer.h"
 #include "KTrueText.h"
 #include "KVector2.h"
+#include "NSceneElementCloth.h"
 #include "NTextParse.h"
 #include "SinCosTables.h"
 #include "VoEffect.h"
@@ -221,10 +222,12 @@ void NSceneElement::drawQuad(VoRenderable* what, float a, const float corners[8]
 {
     if (!what)
         return;
-    // Cloth meshes draw their grid with their own kind; until then they
-    // draw as one quad.
-    const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
-    what->draw(this, a, source, corners);
+    if (clothColumns > 1 || clothRows > 1) {
+        drawClothElement(this, what, corners, a, rect);
+    } else {
+        const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+        what->draw(this, a, source, corners);
+    }
     if (theEngine && theEngine->batchPicture)
         theEngine->batchPicture->setTint(1, 1, 1, 1);
 }

@@ -108,3 +108,6 @@ const float* evaluateBezier(const float* points, int count, float t);
 // delete[]. False, and no buffer, when there is nothing to read.
 class VoRenderable;
 bool readImagePixels(VoRenderable* image, int* width, int* height, uint32_t** pixels);
+// The same for a texture resource itself (a paintable image reloading).
+class VoTexture;
+bool readTexturePixels(VoTexture* texture, int* width, int* height, uint32_t** pixels);

@@ -58,9 +58,13 @@ bool copyRegion(const VoAtlasTextureInfo& r, const KImage& page, int* w, int* h,
 
 bool readImagePixels(VoRenderable* image, int* width, int* height, uint32_t** pixels)
 {
+    return readTexturePixels(image ? image->getTexture() : nullptr, width, height, pixels);
+}
+
+bool readTexturePixels(VoTexture* texture, int* width, int* height, uint32_t** pixels)
+{
     *pixels = nullptr;
     *width = *height = 0;
-    VoTexture* texture = image ? image->getTexture() : nullptr;
     if (!texture)
         return false;
     KImage picture;

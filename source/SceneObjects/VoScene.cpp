@@ -13,6 +13,8 @@
 #include "TheoraVideo.h"
 #include "VoAnimatedImage.h"
 #include "VoContent.h"
+#include "VoCustomImage.h"
+#include "VoDrawableImage.h"
 #include "VoEffect.h"
 #include "VoEngine.h"
 #include "VoGame.h"
@@ -60,6 +62,11 @@ VoScene::~VoScene()
     camera = nullptr;
     delete script;
     script = nullptr;
+    // Paintable and render-target images own GPU pictures and buffers.
+    delete drawableImagePool;
+    drawableImagePool = nullptr;
+    delete customImagePool;
+    customImagePool = nullptr;
 }
 
 void VoScene::setName(const char* text)

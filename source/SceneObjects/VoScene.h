@@ -16,6 +16,7 @@ class NSceneElement;
 class NSceneElementProperty;
 class VoAnimatedImage;
 class VoContent;
+class VoCustomImage;
 class VoDrawableImage;
 class VoEffect;
 class VoInventoryItem;
@@ -217,6 +218,7 @@ public:
     NProducer<VoSceneImage> imagePool;
     NProducer<VoAnimatedImage> animatedImagePool;
     NProducer<VoDrawableImage>* drawableImagePool = nullptr;  // with its kind
+    NProducer<VoCustomImage>* customImagePool = nullptr;      // made by the first "render"
     NProducer<NSceneElementProperty> trackPool;
     NProducer<VoSceneElementHoInfo>* hoInfoPool = nullptr;    // with its kind
     NProducer<NSceneElementHotspot> hotspotPool;

@@ -1,7 +1,7 @@
 // The commands that change scene elements from a script: visibility,
 // placement overrides, colour, parenting with and without keeping the world
-// pose, shown images, clones, and the rows whose parts (particles, paintable
-// and render-target images) come with their own subsystems.
+// pose, shown images, clones, and the rows whose parts (particles) come
+// with their own subsystems.
 
 #include "VoScriptCommands.h"
 
@@ -270,18 +270,10 @@ void commandCloneElement(VoScript* script, VoScriptCommand* statement)
     script->scene->cloneElement(source, kept);
 }
 
-// The render-target image ("render"), the particle instances ("particles",
-// "emit", "pre_emit") and the paintable images ("draw_*") come with their
-// subsystems; until then an element has none of them and the commands only
-// mark it for the save.
+// The particle instances ("particles", "emit", "pre_emit") come with their
+// subsystem; until then an element has none and the commands only mark it
+// for the save.
 void commandElementPartPending(VoScript* script, VoScriptCommand* statement)
 {
     changedElement(script, statement);
-}
-
-void commandDrawTotalAlpha(VoScript* script, VoScriptCommand* statement)
-{
-    // No element has a paintable image yet, so the variable keeps its value.
-    if (NSceneElement* e = elementAt(script, statement, 1))
-        e->saveFlag = 1;
 }

@@ -554,7 +554,7 @@ TEST_F(ElementCommandTest, TimeStampsAndElapsedSeconds)
 TEST_F(ElementCommandTest, CommandsOnMissingPartsOnlyMarkTheElement)
 {
     const char* lines[] = {
-        "particles a b",   "particles a b 3", "emit a b 1 2", "pre_emit a",       "render a b",
+        "particles a b",   "particles a b 3", "emit a b 1 2", "pre_emit a",
         "draw_init a",     "draw_eraser a 1 2 3 0.5 1",       "draw_restore a",   "draw_total_alpha #v a",
     };
     for (const char* line : lines) {
