@@ -120,6 +120,8 @@ void commandFadeout(VoScript* script, VoScriptCommand* statement);
 void commandFadeoutFx(VoScript* script, VoScriptCommand* statement);
 void commandBeizerAnimate(VoScript* script, VoScriptCommand* statement);
 void commandBeizerAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandMsg(VoScript* script, VoScriptCommand* statement);
+void commandMsgTop(VoScript* script, VoScriptCommand* statement);
 
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
@@ -172,6 +174,8 @@ void commandSetParent(VoScript* script, VoScriptCommand* statement);
 void commandLinkElement(VoScript* script, VoScriptCommand* statement);
 void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
 void commandSetImage(VoScript* script, VoScriptCommand* statement);
+// e shows source's image as "set_image" does (its own image set aside).
+void showImageOf(VoScript* script, NSceneElement* e, NSceneElement* source);
 void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
 void commandCloneElement(VoScript* script, VoScriptCommand* statement);
 // "particles", "emit" and "pre_emit" on elements that do not have the part

@@ -9,6 +9,7 @@
 #include "NSceneElementProperty.h"
 #include "NTextParse.h"
 #include "VoContent.h"
+#include "VoEngine.h"
 #include "VoScene.h"
 #include "VoScript.h"
 
@@ -268,6 +269,68 @@ void bezierAnimate(VoScript* script, VoScriptCommand* statement, bool fx)
     e->saveFlag = 1;
 }
 
+// ---- messages ----
+
+// The duration a message stays, in ticks: the parameter's seconds, else the
+// game's "hud.msg.default_time", else 6 seconds.
+int messageTicks(const NValue* seconds)
+{
+    float value = 6.0f;
+    const char* text = nullptr;
+    float number = 0;
+    if (seconds && seconds->isNumber())
+        value = seconds->number;
+    else if (VoScript::gameConfigLookup && VoScript::gameConfigLookup("hud.msg.default_time", &text, &number))
+        value = number;
+    return secondsToTicks(value);
+}
+
+// A function of the root script when it is defined; never creates one.
+VoScriptFunction* rootFunction(VoScript* script, const char* name)
+{
+    VoStringTable::VoStringTableEntry* entry = theEngine ? theEngine->findString(name) : nullptr;
+    VoScriptFunction* f = entry ? script->rootScript()->functions.find(entry->string) : nullptr;
+    return f && (f->body() || f->nativeCallback) ? f : nullptr;
+}
+
+// The root's "msg_show" hears of a message that will be seen.
+void announceMessage(VoScript* script, int ticks, const NValue* argument)
+{
+    if (ticks <= 0)
+        return;
+    if (VoScriptFunction* f = rootFunction(script, "msg_show"))
+        f->callWithArgument(argument);
+}
+
+const char* messageText(const NValue* key)
+{
+    return key && key->isString() && key->string ? key->string : "";
+}
+
+void message(VoScript* script, VoScriptCommand* statement)
+{
+    VoContent* content = script->content;
+    if (!content || content->uniqueDummy)
+        return;
+    const int ticks = messageTicks(p(script, statement, 1));
+    announceMessage(script, ticks, p(script, statement, 2));
+    if (VoScriptFunction* f = rootFunction(script, "on_show_bbt"))
+        f->call(true, nullptr);
+    content->showMessage(messageText(p(script, statement, 0)), ticks, false);
+}
+
+void topMessage(VoScript* script, VoScriptCommand* statement)
+{
+    VoContent* content = script->content;
+    if (!content)
+        return;
+    const int ticks = messageTicks(p(script, statement, 3));
+    NValue* image = p(script, statement, 2);
+    announceMessage(script, ticks, image);
+    showImageOf(script, elementOf(p(script, statement, 1)), elementOf(image));
+    content->showMessage(messageText(p(script, statement, 0)), ticks, true);
+}
+
 }  // namespace
 
 void commandAfter(VoScript* script, VoScriptCommand* statement) { after(script, statement, false); }
@@ -282,3 +345,5 @@ void commandFadeout(VoScript* script, VoScriptCommand* statement) { fade(script,
 void commandFadeoutFx(VoScript* script, VoScriptCommand* statement) { fade(script, statement, false, true); }
 void commandBeizerAnimate(VoScript* script, VoScriptCommand* statement) { bezierAnimate(script, statement, false); }
 void commandBeizerAnimateFx(VoScript* script, VoScriptCommand* statement) { bezierAnimate(script, statement, true); }
+void commandMsg(VoScript* script, VoScriptCommand* statement) { message(script, statement); }
+void commandMsgTop(VoScript* script, VoScriptCommand* statement) { topMessage(script, statement); }
