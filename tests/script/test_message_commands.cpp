@@ -73,6 +73,23 @@ TEST_F(MessageCommandTest, MsgCallsTheRootAndShowsTheTextForItsTime)
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(MessageCommandTest, TheBoxIsSeenOnlyWhileTheMessageIsShown)
+{
+    // The element's own update runs after the box's in a tick.
+    auto alphaAfter = [&](int ticks) {
+        for (int i = 0; i < ticks; i++) {
+            content->updateMessage();
+            text->update();
+        }
+        return text->alpha.number;
+    };
+    EXPECT_EQ(alphaAfter(1), 0) << "no message, no box";
+    run("msg hello 2");
+    EXPECT_NEAR(alphaAfter(25), 0.5f, 1e-4);
+    EXPECT_EQ(alphaAfter(100), 1);
+    EXPECT_EQ(alphaAfter(75), 0);
+}
+
 TEST_F(MessageCommandTest, TheDurationDefaultsToTheGamesThenSixSeconds)
 {
     run("msg hello");
