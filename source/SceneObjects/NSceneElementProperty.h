@@ -29,6 +29,9 @@ public:
     int32_t* times = nullptr;
     float* values = nullptr;
     NValue* target = nullptr;
+    // Set on a track a script's Bezier path made: the element's next path
+    // takes its place instead of adding another.
+    uint8_t bezierPath = 0;
 };
 
 // The shorter way round between two angles, not brought back into 0..360.

@@ -59,7 +59,12 @@ void VoContent::updateMessage()
     }
     // Without a fade the box shows at full alpha for its ticks.
     m.alpha = m.shown ? visibleFraction(m.elapsed, m.total, fade) : 0;
-    for (NSceneElement* e : {m.back, m.face, m.text})
-        if (e)
-            e->alpha.setNumber(m.alpha);
+    // Through the multiplier: the elements' own update, later in the tick,
+    // sets "alpha" from their base alpha again.
+    for (NSceneElement* e : {m.back, m.face, m.text}) {
+        if (!e)
+            continue;
+        e->alphaMultiplier = m.alpha;
+        e->alpha.setNumber(m.alpha);
+    }
 }

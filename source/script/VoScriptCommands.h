@@ -123,6 +123,22 @@ void commandEffectBrush(VoScript* script, VoScriptCommand* statement);
 void commandEffectChangePage(VoScript* script, VoScriptCommand* statement);
 void commandEffectRope(VoScript* script, VoScriptCommand* statement);
 
+// Delayed blocks, key-frame segments, fades, Bezier paths and messages.
+void commandAfter(VoScript* script, VoScriptCommand* statement);
+void commandAfterFx(VoScript* script, VoScriptCommand* statement);
+void commandAnimate(VoScript* script, VoScriptCommand* statement);
+void commandAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandAfterAnimate(VoScript* script, VoScriptCommand* statement);
+void commandAfterAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandFadein(VoScript* script, VoScriptCommand* statement);
+void commandFadeinFx(VoScript* script, VoScriptCommand* statement);
+void commandFadeout(VoScript* script, VoScriptCommand* statement);
+void commandFadeoutFx(VoScript* script, VoScriptCommand* statement);
+void commandBeizerAnimate(VoScript* script, VoScriptCommand* statement);
+void commandBeizerAnimateFx(VoScript* script, VoScriptCommand* statement);
+void commandMsg(VoScript* script, VoScriptCommand* statement);
+void commandMsgTop(VoScript* script, VoScriptCommand* statement);
+
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
 // Program commands and the player's exports (VoScriptCommandsProgram.cpp).
@@ -183,6 +199,8 @@ void commandSetParent(VoScript* script, VoScriptCommand* statement);
 void commandLinkElement(VoScript* script, VoScriptCommand* statement);
 void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
 void commandSetImage(VoScript* script, VoScriptCommand* statement);
+// e shows source's image as "set_image" does (its own image set aside).
+void showImageOf(VoScript* script, NSceneElement* e, NSceneElement* source);
 void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
 void commandCloneElement(VoScript* script, VoScriptCommand* statement);
 // Paintable and render-target images (VoScriptCommandsDraw.cpp).

@@ -233,10 +233,14 @@ void commandUnlinkElement(VoScript* script, VoScriptCommand* statement)
 
 void commandSetImage(VoScript* script, VoScriptCommand* statement)
 {
-    NSceneElement* e = changedElement(script, statement);
-    NSceneElement* source = elementAt(script, statement, 1);
+    showImageOf(script, changedElement(script, statement), elementAt(script, statement, 1));
+}
+
+void showImageOf(VoScript* script, NSceneElement* e, NSceneElement* source)
+{
     if (!e || !source || source == e)
         return;
+    e->saveFlag = 1;
     // Only the element's own image is set aside: showing a third picture
     // after a second must not forget the first.
     if (!e->ownContent && !e->contentSource)

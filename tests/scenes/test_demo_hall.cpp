@@ -105,6 +105,9 @@ TEST_F(DemoHall, TheHallsThingsHaveTheirTooltipKeys)
     script->loadSceneScripts();
     script->linkAndDeclare();
     script->runInitBlocks();
+    // The clock's timers queued real closures; the fixture empties the lists
+    // as if they held its fakes, so these are deleted here.
+    script->afterClosures.deleteAll();
     std::ifstream file(std::string(VO_SOURCE_DIR) + "/demo/data/texts/Localization.xml");
     std::stringstream workbook;
     workbook << file.rdbuf();

@@ -1,8 +1,7 @@
 // Scripts parsed, linked and run against the small test content: script
 // files written into a temporary data folder, a tick driver that applies the
-// five passes to the root and office scripts, and stand-ins built on the
-// execution model for the timing commands whose own handlers come with
-// later subsystems ("after", "after_fx", "on").
+// five passes to the root and office scripts, and a stand-in built on the
+// execution model for "on" (raised signals with an active value).
 #pragma once
 
 #include "KSystem.h"
@@ -22,20 +21,6 @@ inline float numberOf(const NValue* v, float fallback)
 {
     return v && v->isNumber() ? v->number : fallback;
 }
-
-inline void after(VoScript* s, VoScriptCommand* st, bool fx)
-{
-    const float seconds = numberOf(s->resolve(st->param(0), false), 0);
-    VoScriptClosure* c = st->makeClosure(s, 1, fx);
-    if (!fx)
-        s->content->busyCount++;
-    if (!c)
-        return;
-    c->countdown = secondsToTicks(seconds);
-    s->afterClosures.append(c);
-}
-inline void afterBusy(VoScript* s, VoScriptCommand* st) { after(s, st, false); }
-inline void afterFx(VoScript* s, VoScriptCommand* st) { after(s, st, true); }
 
 inline VoScriptSignal* signalOf(VoScript* s, VoScriptCommand* st)
 {
@@ -61,7 +46,6 @@ protected:
             const char* name;
             VoScriptCommandHandler handler;
         } standIns[] = {
-            {"after", &script_test::afterBusy}, {"after_fx", &script_test::afterFx},
             {"on", &script_test::on},
         };
         for (const auto& s : standIns) {
