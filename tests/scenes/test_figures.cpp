@@ -350,6 +350,27 @@ TEST_F(FigureDrawTest, TheQuadTurnsScalesAndFadesWithTheFigure)
     EXPECT_TRUE(isGrey(at(34, 24)));
 }
 
+TEST_F(FigureDrawTest, TheFrameIsTheSheetCellAtTheFiguresRoundedTime)
+{
+    // Two cells, red then green, one tick each.
+    writePng("data/s/sheet.png", 8, 4, [](int x, int) { return x < 4 ? kRed : kGreen; });
+    VoScene* s = loadScene("sheet", picture("cell", "sheet.png", 0, 0, 8, 8, 0, "w 0.5\nf 100\n"));
+    s->update();
+    VoFigure f(s, element(s, "cell"));
+    f.setX(32);
+    f.setY(24);
+    f.setAnimating(false);
+    const struct {
+        float time;
+        Rgba colour;
+    } rows[] = {{0, kRed}, {0.4f, kRed}, {0.6f, kGreen}, {1, kGreen}, {2, kRed}};
+    for (const auto& r : rows) {
+        f.time = r.time;
+        drawFigure(f);
+        EXPECT_TRUE(near(at(32, 24), r.colour)) << "time " << r.time;
+    }
+}
+
 TEST_F(FigureDrawTest, AFigureOffScreenIsCulledButItsChildrenAreStillDrawn)
 {
     VoScene* s = loadScene("cull", picture("off", "red.png", 0, 0, 8, 8) +
