@@ -8,6 +8,7 @@
 
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
+#include "VoPickingAnimation.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
 #include "VoSceneServices.h"
@@ -90,6 +91,10 @@ void installSceneServices()
         }
     };
     VoSceneServices::clearHeldItem = [](VoContent* c) { c->heldItem = nullptr; };
+    VoSceneServices::drawInventoryCounters = [](VoScene* s) {
+        if (s && s->content)
+            s->content->drawInventoryBar(s);
+    };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
     VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
 }
@@ -124,6 +129,11 @@ VoContent::~VoContent()
     lowerZoomZones.deleteAll();
     upperZoomZones.deleteAll();
     releaseMusic();
+    // Flights still on their way land without running scripts: the content
+    // is going away.
+    for (VoScriptFunction*& f : barFunctions)
+        f = nullptr;
+    clearTransientEffects();
     if (engine && engine->resources)
         engine->resources->stopAllSounds();
     if (systemScenesOpen)
@@ -132,7 +142,11 @@ VoContent::~VoContent()
         delete c;
         c = nullptr;
     }
+    barItems.count = 0;
+    heldItem = hoveredItem = clickableItem = lastPickedItem = nullptr;
     for (VoInventoryItem*& item : items) {
+        if (item)
+            item->unlockTextures();
         delete item;
         item = nullptr;
     }
@@ -143,6 +157,8 @@ VoContent::~VoContent()
     }
     scenes.count = 0;
     rootScene = nullptr;
+    delete pickingPool;
+    pickingPool = nullptr;
 }
 
 VoScene* VoContent::findScene(const char* sceneName)

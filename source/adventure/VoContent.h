@@ -15,6 +15,8 @@ class NSceneElement;
 class VoConfiguration;
 class VoEngine;
 class VoInventoryItem;
+struct VoPickingAnimation;
+class VoRenderable;
 class VoScene;
 class VoScript;
 class VoScriptFunction;
@@ -173,6 +175,110 @@ public:
     // The HUD's scroll arrows, made clickable or not when the hud scene runs
     // its input; the inventory bar fills it in.
     void updateInventoryArrows();
+
+    // ---- inventory list, bar, picking flights and message box
+    // (VoContentInventory.cpp, VoContentPicking.cpp, VoContentMessage.cpp) ----
+    // The inventory list "data/%s/%sinventory.cfg" at start: one item a line.
+    void loadInventoryItems();
+    // Icons, the inventory scene's hover functions and the bar's game.cfg
+    // values, once at start.
+    void initInventoryBar();
+    void addToInventoryBar(VoInventoryItem* item);
+    void removeFromInventoryBar(VoInventoryItem* item);
+    // A scene entered: the HUD's visibility, the bar shown or hidden at once.
+    void resetInventoryBar();
+    // The bar's slide state, every input tick.
+    void updateInventorySlide();
+    // The two background elements play toward shown (in) or hidden.
+    void slideInventoryBar(bool in);
+    bool isPointerInInventoryZone() const;
+    void updateItemFades();
+    void updatePickingAnimations();
+    void deliverPickingAnimation(VoPickingAnimation* record);
+    void finishPickingAnimation(VoPickingAnimation* record);
+    void drawPickingAnimations();
+    // Flights still running toward the bar for an item (not type 4).
+    bool hasFlightTo(const VoInventoryItem* item, bool* backToBar) const;
+    // Every flight ends (delivered), as a scene switch or the end asks.
+    void clearTransientEffects();
+    // The bar's items with their counters, then the flights (the hud
+    // scene's HUD layer).
+    void drawInventoryBar(VoScene* hud);
+    // The message box: text for ticks (a second one keeps the brightness).
+    void showMessage(const char* text, int ticks, bool top);
+    void updateMessage();
+    // Calls a root function of the bar with one argument (none: no
+    // argument); nothing when it has no body.
+    enum BarFunction {
+        kOnTakeInventoryItem, kOnPickInventoryItem, kOnPickedInventoryItem, kOnDiaryPicked,
+        kOnInventoryScrolling, kOnUseInventory, kOnScrollInventory, kOnScrollInventoryBegin,
+        kOnScrollInventoryEnd, kOnInventorySlidein, kOnInventorySlideout, kBarFunctionCount
+    };
+    void callBarFunction(BarFunction which, const NValue* argument);
+    void callBarFunction(BarFunction which, float number);
+    // The bar's part of the HUD input: the item under the pointer, a click
+    // that takes or drops it, and the scroll arrows.
+    void handleBarItemInput();
+    void handleBarArrows();
+    VoScriptFunction* barFunctions[kBarFunctionCount] = {};
+
+    NArray<VoInventoryItem*> barItems;
+    int32_t visibleItems = 8;
+    int32_t scrollIndex = 0;
+    float scrollPosition = 0, scrollStep = 0;
+    VoInventoryItem* lastPickedItem = nullptr;
+    int32_t hideDelay = 0, keepVisible = 0, slideOutCountdown = 0;
+    NSceneElement* barBackground = nullptr;     // "inventory_background"
+    NSceneElement* hudBarBackground = nullptr;  // "_hud_inventory_background"
+    NSceneElement* arrowLeft = nullptr;         // "_hud_inventory_left"
+    NSceneElement* arrowRight = nullptr;        // "_hud_inventory_right"
+    NSceneElement* pickupBack = nullptr;
+    NSceneElement* pickupFront = nullptr;
+    float barOriginX = 0, barOriginY = 0;
+    NValue* inventoryIndexCell = nullptr;   // "##inventory_index"
+    NValue* inventoryItemsCell = nullptr;   // "##inventory_items"
+    NValue* pickedInventoryCell = nullptr;  // "##picked_inventory"
+    NValue* forceInventoryCell = nullptr;   // "#force_inventory"
+    // A scene variable of the active (or main) scene, found again only when
+    // that scene changes: the tick looks nothing up by text.
+    struct SceneCell {
+        const char* name = nullptr;
+        VoScene* scene = nullptr;
+        NValue* cell = nullptr;
+        NValue* of(VoScene* s);
+    };
+    SceneCell disableInventoryCell{"#disable_inventory"};
+    SceneCell blockItemInputCell{"#block_inventory_item_input"};
+    // game.cfg values of the bar and the items, read once at start.
+    struct InventorySettings {
+        float cellW = 76, cellH = 76, dx = 76, bound1 = 10, bound2 = 11;
+        float upscaleSpeed = 3, upscalePsFactor = 0.5f, takenUpscaleSpeed = 1;
+        float scrollSpeed = 0.04f, slideoutTimeout = 1;
+        int32_t animateFrom = 70, animateTo = 0;
+        float xRange = 150, xRangeIn = 0, xRangeOut = 0, yRangeIn = 40, yRangeOut = 140;
+        int32_t pickingTicks = 150;
+        float journalX = 60, journalY = 673;
+        int32_t counterX = 0, counterY = 0, font = 0;
+        int32_t messageFade = 50;
+        const char* iconPath = "data/interface/inventory/";
+        const char* listPath = "data/inventory/";
+    };
+    InventorySettings inventorySettings;
+    void readInventorySettings();
+    // Picking flights: records from the pool through the free list.
+    NProducer<VoPickingAnimation>* pickingPool = nullptr;  // owned
+    NArray<VoPickingAnimation*> freePickings;
+    NArray<VoPickingAnimation*> pickings;
+    struct MessageBox {
+        NSceneElement* back = nullptr;  // "msg_back"
+        NSceneElement* text = nullptr;  // "msg_text"
+        NSceneElement* face = nullptr;  // "face_icon"
+        VoRenderable* faceDefault = nullptr;  // its picture at start
+        bool shown = false, top = false;
+        int32_t elapsed = 0, total = 0;
+        float alpha = 0;
+    };
+    MessageBox message;
 
     // ---- hint search (VoContentHints.cpp) ----
     // A way to a scene: the element that leads there (or none) and the scene.

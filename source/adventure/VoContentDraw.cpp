@@ -15,6 +15,7 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoInventoryItem.h"
+#include "VoPlusInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
 #include "VoSceneElementHoInfo.h"
@@ -23,6 +24,7 @@
 #include "VoTexture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -48,6 +50,18 @@ int ownPointer(const NSceneElement* e, int fallback)
 
 // One rectangle (x1, y1)-(x2, y2) of a source rectangle of a picture,
 // tinted (r, g, b) with alpha, through the shared batch.
+void drawIcon(VoTexture* texture, const float src[4], float x1, float y1, float x2, float y2, const float tint[4])
+{
+    if (!texture || !texture->picture || !theEngine || tint[3] <= 0)
+        return;
+    float corners[16] = {src[0], src[1], src[2], src[1], src[2], src[3], src[0], src[3],
+                         x1,     y1,     x2,     y1,     x2,     y2,     x1,     y2};
+    theEngine->beginBatch(texture, 0);
+    texture->picture->setTint(tint[0], tint[1], tint[2], tint[3]);
+    texture->drawBatched(corners);
+    texture->picture->setTint(1, 1, 1, 1);
+}
+
 void drawRect(VoRenderable* what, const float src[4], float x1, float y1, float x2, float y2, const float tint[4])
 {
     VoTexture* texture = what ? what->getTexture() : nullptr;
@@ -238,7 +252,19 @@ void VoContent::drawPointer()
     currentPointer = number;
 
     const float ox = screenOffsetX, oy = screenOffsetY;
-    // The held item's icon and found parts draw here with inventory items.
+    if (VoInventoryItem* held = heldItem) {
+        VoTexture* icon = held->icon;
+        if (icon && icon->picture) {
+            const float grow = (held->upscale < 0 ? -held->upscale : held->upscale) * drawSettings.upscale + 1;
+            const float hw = held->rect[2] * 0.5f * grow, hh = held->rect[3] * 0.5f * grow;
+            const float cx = pointer.x - ox + drawSettings.elementOffsetX;
+            const float cy = pointer.y - oy + drawSettings.elementOffsetY;
+            const float src[4] = {0, 0, icon->width > 0 ? icon->width : icon->picture->pixelWidth(),
+                                  icon->height > 0 ? icon->height : icon->picture->pixelHeight()};
+            const float tint[4] = {1, 1, 1, a};
+            drawIcon(icon, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
+        }
+    }
     // In a hidden-object scene the taken object shows its "picked_" partner
     // (whose picture the take locked).
     NSceneElement* shown = takenElement;
@@ -256,7 +282,20 @@ void VoContent::drawPointer()
 
     // The tooltip text of this frame.
     const char* text = nullptr;
-    // A hovered bar item's "inventory_%s" text joins here with the bar.
+    // A hovered bar item's own text, unless something is on the pointer.
+    char itemKey[300];
+    if (hoveredItem && !heldItem && !takenElement && hoveredItem->name) {
+        const VoPlusInventoryItem* plus =
+            hoveredItem->kind == 3 ? static_cast<const VoPlusInventoryItem*>(hoveredItem) : nullptr;
+        if (plus && plus->states.count > 0)
+            std::snprintf(itemKey, sizeof itemKey, "inventory_%s_s%.2d", hoveredItem->name, 1);
+        else if (hoveredItem->kind == 2)
+            std::snprintf(itemKey, sizeof itemKey, "inventory_iho_%s", hoveredItem->name);
+        else
+            std::snprintf(itemKey, sizeof itemKey, "inventory_%s", hoveredItem->name);
+        // Only a text the table has: a bare key is no name to show a player.
+        text = engine->getLocalText(itemKey, KTextCodec::kUtf8);
+    }
     NSceneElement* const keyed[] = {slots.lookTarget,  slots.pickTarget,     slots.itemTarget,
                                     slots.useTarget,   slots.hoveredElement, slots.gotoTarget};
     for (NSceneElement* e : keyed) {
@@ -394,4 +433,43 @@ void VoContent::drawPointer()
     const float fill[4] = {drawSettings.text[0], drawSettings.text[1], drawSettings.text[2], t};
     engine->drawTextBox(font, tooltipText, KTextCodec::kUtf8, x, x + tw + 64, y, nullptr, fill, 0, 0,
                         typed >= length ? -1 : typed);
+}
+
+void VoContent::drawInventoryBar(VoScene* hud)
+{
+    (void)hud;
+    const InventorySettings& k = inventorySettings;
+    // A hidden-object main scene shows its own list instead of the bar.
+    if (mainScene && mainScene->hiddenObject)
+        return;
+    if (mainScene && mainScene->interactiveHo) {
+        drawPickingAnimations();
+        return;
+    }
+    KTrueText* font = engine->getFont(k.font);
+    const float upscale = drawSettings.upscale;
+    for (VoInventoryItem* item : barItems) {
+        if (!item || item == heldItem)
+            continue;
+        if (item->flightCount > 0) {
+            bool backToBar = false;
+            hasFlightTo(item, &backToBar);
+            if (!item->count.isNumber() || roundToInt(item->count.number) <= 0 || backToBar)
+                continue;
+        }
+        item->draw(upscale);
+        const float barScale = item->alphaFactor * item->alpha;
+        if (!font || item->getTotalCount() < 2 || !(barScale > 0))
+            continue;
+        char counter[32];
+        const int count = item->count.isNumber() ? roundToInt(item->count.number) : 0;
+        const int most = item->maxCount.isNumber() ? roundToInt(item->maxCount.number) : 0;
+        std::snprintf(counter, sizeof counter, "%d/%d", count, most);
+        engine->endBatch();
+        const float fill[4] = {1, 1, 1, barScale};
+        engine->drawText(font, counter, 2, 0, item->rect[0] + item->rect[2] - 3 + static_cast<float>(k.counterX),
+                         item->rect[1] + item->rect[3] - 23 + static_cast<float>(k.counterY), 0, 0, nullptr, fill);
+    }
+    engine->endBatch();
+    drawPickingAnimations();
 }

@@ -22,6 +22,7 @@
 #include "VoTextInput.h"
 #include "VoTexture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -149,7 +150,7 @@ void VoContent::handleInput()
         pointerXCell->setNumber(pointer.x);
     if (pointerYCell)
         pointerYCell->setNumber(pointer.y);
-    // The bar's slide state advances here with the inventory bar.
+    updateInventorySlide();
 
     if (engine->buttonPressed[0]) {
         engine->buttonPressed[0] = 0;
@@ -274,8 +275,6 @@ bool VoContent::handleHudInput()
 {
     if ((mainScene && isOne(mainScene->noHudInput)) || (activeScene && isOne(activeScene->noHudInput)))
         return false;
-    // The bar items arrive with the inventory bar; the over-hud and hud
-    // scenes take their input now.
     if (overHudScene)
         overHudScene->runScripts();
     if (hudScene)
@@ -289,6 +288,8 @@ bool VoContent::handleHudInput()
             putBackTakenElement();
         }
     }
+    handleBarItemInput();
+    handleBarArrows();
     return slots.lookTarget || slots.pickTarget || slots.itemTarget || slots.gotoTarget || slots.dragElement ||
            slots.hoveredElement || hoveredItem;
 }
@@ -350,8 +351,11 @@ void VoContent::handleMissClick()
         return;
     if (slots.clickedElement && takenElement)
         return;
-    // The bar's background test and the held item's flight back into the
-    // bar join here with the inventory bar.
+    if ((inventorySlideState == 1 || inventorySlideState == 2) && barBackground &&
+        isInGameArea(pointer.x, pointer.y) && barBackground->hitTest(pointer))
+        return;
+    if (heldItem)
+        startPickingAnimation(4, nullptr, heldItem, nullptr);
     if (invalidUseFunction && (invalidUseFunction->body() || invalidUseFunction->nativeCallback)) {
         NValue argument{};
         if (heldItem) {
@@ -426,4 +430,63 @@ bool VoContent::dropTakenElement(VoScene* scene)
         clicked = false;
     }
     return true;
+}
+
+void VoContent::handleBarItemInput()
+{
+    if (!mainScene || mainScene->hiddenObject || mainScene->interactiveHo)
+        return;
+    if (isSet(blockItemInputCell.of(activeScene)) || (inventorySlideState != 1 && inventorySlideState != 2))
+        return;
+    // With something on the pointer the test point is where its picture
+    // hangs, below the pointer.
+    KVector2 at = pointer;
+    if (heldItem || takenElement)
+        at.y += drawSettings.elementOffsetY;
+    if (!barBackground || !isInGameArea(pointer.x, pointer.y) || !barBackground->hitTest(at))
+        return;
+    for (VoInventoryItem* item : barItems) {
+        const float* r = item->rect;
+        if (!(at.x >= r[0] && at.x < r[0] + r[2] && at.y >= r[1] && at.y < r[1] + r[3]))
+            continue;
+        if (item->isUsed())
+            break;
+        hoveredItem = item;
+        if (item->isPicked() && item->flightCount == 0)
+            clickableItem = item;
+        break;
+    }
+    if (!clicked)
+        return;
+    if (!clickableItem) {
+        heldItem = nullptr;
+        return;
+    }
+    if (clickableItem == heldItem) {
+        heldItem = nullptr;
+        return;
+    }
+    heldItem = clickableItem;
+    NValue v{};
+    v.setPointer(NVALUE_ITEM, heldItem);
+    callBarFunction(kOnTakeInventoryItem, &v);
+    // A plus item's scene opens here once plus items own their scenes.
+}
+
+void VoContent::handleBarArrows()
+{
+    NSceneElement* e = slots.clickedElement;
+    if (!e || (e != arrowLeft && e != arrowRight))
+        return;
+    callBarFunction(kOnScrollInventory, nullptr);
+    if (e == arrowLeft) {
+        scrollIndex = scrollIndex - 1 < 0 ? 0 : scrollIndex - 1;
+        if (scrollIndex == 0)
+            callBarFunction(kOnScrollInventoryBegin, nullptr);
+        return;
+    }
+    int next = std::min(barItems.count - visibleItems, scrollIndex + 1);
+    scrollIndex = next < 0 ? 0 : next;
+    if (scrollIndex + visibleItems == barItems.count)
+        callBarFunction(kOnScrollInventoryEnd, nullptr);
 }

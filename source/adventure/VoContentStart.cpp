@@ -11,6 +11,7 @@
 #include "VoConfiguration.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoPickingAnimation.h"
 #include "VoScene.h"
 #include "VoScript.h"
 
@@ -93,13 +94,18 @@ private:
 void VoContent::start()
 {
     engine->loadingPercent = 0;
+    if (!pickingPool)
+        pickingPool = new NProducer<VoPickingAnimation>();
+    for (int i = 0; i < 10; i++)
+        freePickings.append(pickingPool->produce());
     findSystemScenes();
-    // The inventory list arrives with the inventory bar.
+    loadInventoryItems();
     initScenes();
     bindScriptVariables();
     checkDuplicateNames();
-    // The inventory bar, the profile list and the punishment effect arrive
-    // with their own parts.
+    initInventoryBar();
+    // The profile list and the punishment effect arrive with their own
+    // parts.
     openSystemScenes();
     if (rootScene && rootScene->script)
         if (VoScriptFunction* f = rootScene->script->findFunction("on_startup"))

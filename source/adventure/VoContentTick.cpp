@@ -221,20 +221,21 @@ void VoContent::updateScenes()
 
 void VoContent::updateHudTimers()
 {
-    if (!isPaused()) {
-        // With a main scene that shows the hud: the item fades (not in a
-        // hidden-object main scene), the picking animations and the message
-        // box advance with the HUD; the punishment effect follows the
-        // pointer and the content's particle effects advance with theirs.
+    if (!isPaused() && mainScene && !isSet(mainScene->noHud)) {
+        if (activeScene) {
+            if (!mainScene->hiddenObject)
+                updateItemFades();
+            updatePickingAnimations();
+        }
+        updateMessage();
+        // The punishment effect and the content's particle effects advance
+        // here with particle effects.
     }
     // The tooltip fades by ticks, paused or not.
     tooltipAge++;
     if (tooltipFade > 0)
         tooltipFade--;
 }
-
-// The bar scrolls toward its scroll index with the inventory bar.
-void VoContent::updateInventoryScroll() {}
 
 void VoContent::updatePointerLights()
 {

@@ -230,7 +230,8 @@ void VoContent::switchScenes()
     }
 
     // The autosave of a gameplay scene (the profile's game, then the profile
-    // list) and the inventory bar's reset for the new scene join here.
+    // list) joins here.
+    resetInventoryBar();
 
     if (mainScene) {
         if (!isSet(mainScene->noHud) && hudScene)

@@ -11,6 +11,7 @@
 
 class NSceneElement;
 class VoContent;
+class VoTexture;
 
 class VoInventoryItem {
 public:
@@ -20,6 +21,16 @@ public:
     VoInventoryItem(const VoInventoryItem&) = delete;
     VoInventoryItem& operator=(const VoInventoryItem&) = delete;
 
+    // The icon's texture is named (not loaded); the item counts as set up.
+    virtual void setupIcons();
+    // Once: the icon is acquired (loaded on its first user). Released again
+    // by unlockTextures.
+    virtual void lockTextures();
+    virtual void unlockTextures();
+    // Every tick in the bar: slot, fades at the bar's ends, grow on hover.
+    virtual void layoutInBar();
+    // The icon over its slot, grown by upscale x factor.
+    virtual void draw(float factor);
     // A script property by name ("name", "picked", "count" ...); null for
     // any other name (the caller then looks in `properties`).
     virtual NValue* getProperty(const char* propertyName);
@@ -35,6 +46,13 @@ public:
     bool isPicked() const;
     bool isUsed() const;
     int32_t getTotalCount() const;
+    // Adds the icon's path to names unless it is there already.
+    virtual void listResources(NArray<const char*>& names);
+    // The hover functions of the tick: "on_hover" once, "on_hovering" after,
+    // "on_mouse_out" on leaving.
+    void updateHover();
+    // "data/%s/%s%s.png" of the icon, in out.
+    void iconPath(char* out, int size) const;
 
     VoContent* content = nullptr;
     int32_t kind = 0;
@@ -49,4 +67,19 @@ public:
     // by the scenes' "on_use" handlers (and read by the hint search).
     NArray<NSceneElement*> linkedElements;
     NPropertiesArray properties;
+
+    float barPosition = -1;  // the animated slot position
+    int32_t barIndex = -1;   // the slot it moves to; -1 out of the bar
+    float rect[4] = {};      // x, y, w, h of the icon in the bar
+    float homeRect[2] = {};  // where a flight to the bar lands
+    float upscale = 0;       // 0..1; -1 once a taken item's grow is done
+    bool glow = false;
+    float alphaFactor = 0;  // fade at the ends of the bar
+    float alpha = 1;        // fade in and out of the bar
+    float colour[4] = {1, 1, 1, 1};
+    void* hoverEffect = nullptr;  // the "inventory_hover" particles, with them
+    VoTexture* icon = nullptr;
+    uint8_t partFlags[16] = {};  // kept in saves only
+    bool setUp = false, texturesLocked = false, hovering = false;
+    int32_t flightCount = 0;  // picking flights on their way to the bar
 };

@@ -317,9 +317,3 @@ void VoContent::clearItemUseTargets()
         if (item)
             item->linkedElements.count = 0;
 }
-
-void VoContent::updateInventoryArrows()
-{
-    // The scroll arrows of the inventory bar are made clickable here once
-    // the bar exists.
-}
