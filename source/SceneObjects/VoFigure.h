@@ -18,7 +18,7 @@ class VoFigure {
 public:
     // With an element the figure binds it at once; a parent only links the
     // figure to it (its user still appends it with addChild).
-    VoFigure(VoScene* scene, NSceneElement* element = nullptr, VoFigure* parent = nullptr);
+    explicit VoFigure(VoScene* scene, NSceneElement* element = nullptr, VoFigure* parent = nullptr);
     // Gives back the figure's own hold on the element's pictures, its
     // particle instance, and deletes the children.
     ~VoFigure();
