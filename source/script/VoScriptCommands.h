@@ -160,15 +160,16 @@ void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
 void commandSetImage(VoScript* script, VoScriptCommand* statement);
 void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
 void commandCloneElement(VoScript* script, VoScriptCommand* statement);
-// "particles", "emit" and "pre_emit" on elements that do not have the part
-// yet: the save flag only.
-void commandElementPartPending(VoScript* script, VoScriptCommand* statement);
 // Paintable and render-target images (VoScriptCommandsDraw.cpp).
 void commandDrawInit(VoScript* script, VoScriptCommand* statement);
 void commandDrawEraser(VoScript* script, VoScriptCommand* statement);
 void commandDrawTotalAlpha(VoScript* script, VoScriptCommand* statement);
 void commandDrawRestore(VoScript* script, VoScriptCommand* statement);
 void commandRender(VoScript* script, VoScriptCommand* statement);
+// Particle effects (VoScriptCommandsParticles.cpp).
+void commandParticles(VoScript* script, VoScriptCommand* statement);
+void commandEmit(VoScript* script, VoScriptCommand* statement);
+void commandPreEmit(VoScript* script, VoScriptCommand* statement);
 
 // Element queries, joined texts, dictionaries and time stamps.
 void commandSetText(VoScript* script, VoScriptCommand* statement);
