@@ -1,10 +1,15 @@
 // Figures: the setters that carry a subtree, binding a template and its
 // children (order, placement, cycles, rebinds), the time and fade table, the
-// holds on the template's pictures, and frame grabs of the drawn tree.
+// holds on the template's pictures, frame grabs of the drawn tree, and the
+// figure's own particle instance.
 
 #include "SceneTest.h"
 
+#include "KRandomSource.h"
 #include "VoFigure.h"
+#include "VoParticleSystem.h"
+#include "VoParticleSystemInstance.h"
+#include "VoScriptCommandTable.h"
 #include "VoSceneImage.h"
 #include "VoTexture.h"
 
@@ -419,6 +424,115 @@ TEST_F(FigureDrawTest, TheSecondFigureAndTheSceneStillDrawAfterTheFirstDies)
     grab();
     EXPECT_TRUE(near(at(10, 10), kGreen)) << "the scene's element";
     EXPECT_TRUE(near(at(40, 30), kGreen)) << "the figure that lives on";
+}
+
+class FigureEmitterTest : public FigureDrawTest {
+protected:
+    void SetUp() override
+    {
+        FigureDrawTest::SetUp();
+        VoScriptCommandTable::setParameterCounts();
+        KRandomSource::seed(45);
+        writeSolidPng("data/s/dot.png", 4, 4, {255, 255, 255, 255});
+    }
+    // A scene with one emitter "fx", 16 x 16 (its particles are far
+    // smaller), on the definition text, emission 1.
+    VoScene* emitterScene(const std::string& definition)
+    {
+        writeFile("data/particles/fig" + std::to_string(++files) + ".particles", definition);
+        const std::string spec = "fig" + std::to_string(files) + ".particles";
+        VoScene* s = loadScene("e" + std::to_string(files),
+                               picture("fx:" + spec, "dot.png", 50, 40, 16, 16, 0, "E 1\nK 0 1\n"));
+        s->openResources();
+        s->update();
+        return s;
+    }
+    // One square particle a burst, width range w, no fades, living the
+    // given seconds; budget 0 is unlimited.
+    static std::string particles(float w, const char* seconds, int budget)
+    {
+        return "E 0\nC 1\nZ " + std::to_string(budget) + "\nL " + seconds + "\nS 0\nT 0\nF 0 0\nO A 1\nX " +
+               std::to_string(w) + "\n";
+    }
+    int files = 0;
+};
+
+TEST_F(FigureEmitterTest, AnEmitterFigureDrawsOnlyItsOwnParticlesWhereItStands)
+{
+    VoScene* s = emitterScene(particles(8, "10", 0));
+    NSceneElement* fx = element(s, "fx");
+    const int definitionHolds = fx->particleSystem->referenceCount;
+    {
+        VoFigure f(s, fx);
+        EXPECT_EQ(fx->particleSystem->referenceCount, definitionHolds + 1);
+        ASSERT_TRUE(f.ownParticles);
+        ASSERT_NE(f.particleInstance, nullptr);
+        EXPECT_NE(f.particleInstance, fx->emitter) << "the figure's own instance";
+        f.setX(20);
+        f.setY(24);
+        f.update();
+        ASSERT_GT(f.particleInstance->particles.count, 0);
+        drawFigure(f);
+        const std::vector<int> box = changedBox();
+        ASSERT_GE(box[0], 0);
+        EXPECT_NEAR(box[2] - box[0], 4, 1) << "a particle, not the 16-wide picture";
+        EXPECT_NEAR((box[0] + box[2]) / 2.0, 20, 1);
+        EXPECT_NEAR((box[1] + box[3]) / 2.0, 24, 1);
+        f.setAnimating(false);
+        const int count = f.particleInstance->particles.count;
+        f.update();
+        EXPECT_EQ(f.particleInstance->particles.count, count) << "not animating: no emission";
+    }
+    EXPECT_EQ(fx->particleSystem->referenceCount, definitionHolds);
+}
+
+TEST_F(FigureEmitterTest, AnInstanceThatStopsGoesBackAndNothingIsDrawnFromIt)
+{
+    struct Row {
+        const char* what;
+        std::string definition;
+        bool emitsFirst;
+    };
+    const Row rows[] = {
+        {"no duration", particles(8, "10", 0) + "Q 0 0 0\n", false},
+        {"a budget of one, its particle dead after 5 ticks", particles(8, "0.05", 1), true},
+    };
+    for (const Row& r : rows) {
+        VoScene* s = emitterScene(r.definition);
+        VoFigure f(s, element(s, "fx"));
+        f.setX(32);
+        f.setY(24);
+        VoParticleSystemInstance* mine = f.particleInstance;
+        ASSERT_NE(mine, nullptr) << r.what;
+        int drawnFrames = 0;
+        for (int i = 0; i < 100; i++) {
+            f.update();
+            drawFigure(f);
+            drawnFrames += changedBox()[0] >= 0;
+        }
+        EXPECT_EQ(drawnFrames > 0, r.emitsFirst) << r.what;
+        EXPECT_EQ(f.particleInstance, nullptr) << r.what;
+        EXPECT_FALSE(f.ownParticles) << r.what;
+        EXPECT_FALSE(mine->inUse) << "back on the free list: " << r.what;
+        EXPECT_LT(changedBox()[0], 0) << "nothing drawn: " << r.what;
+    }
+}
+
+TEST_F(FigureEmitterTest, FiguresComeAndGoWithoutNewInstances)
+{
+    VoScene* s = emitterScene(particles(8, "0.2", 0));
+    NSceneElement* fx = element(s, "fx");
+    {
+        VoFigure warm(s, fx);
+    }
+    const int produced = content->particles.producedInstances;
+    for (int i = 0; i < 50; i++) {
+        VoFigure f(s, fx);
+        f.update();
+        f.bindElement(fx);  // the first instance goes back before the second is taken
+        f.update();
+    }
+    EXPECT_EQ(content->particles.producedInstances, produced) << "every instance came from the free list";
 }
 
 }  // namespace
