@@ -13,6 +13,8 @@
 #include "VoAnimatedImage.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoParticleSystem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
 #include "VoVideo.h"
@@ -115,6 +117,10 @@ NSceneElement::NSceneElement(const NSceneElement& source) : NSceneElementFields(
     afterAnimateClosure = nullptr;
     afterAnimatePending = 0;
     fadeClosure = nullptr;
+    // The emitters are the clone's own: shared ones would go back twice.
+    emitter = secondEmitter = nullptr;
+    if (particlesAttached)
+        emitter = VoParticlePools::of(this)->takeInstance();
     // The clone keeps its own copy of the mask: the source frees its mask
     // whenever its resources are unloaded, which would leave a shared one
     // dangling.
@@ -227,6 +233,7 @@ void NSceneElement::cleanup()
     VoSceneServices::destroy(fadeClosure);
     events.deleteAll();
     freeHitMask();
+    releaseParticles();
     if (borrowed) {
         textInput = nullptr;
         if (skeletonOwned)
@@ -308,7 +315,7 @@ void NSceneElement::setupAfterLoad()
         textInput->maxLength = 12;
         textInput->filter = 1;
     }
-    // ".particles" emitters join with their kinds.
+    attachParticles();
 }
 
 void NSceneElement::loadResources()
@@ -321,8 +328,10 @@ void NSceneElement::loadResources()
         theEngine->requestFont(fontIndex, true);
         fontLoaded = 1;
     }
-    if (video && theEngine && theEngine->resources)
+    if (theEngine && theEngine->resources) {
+        theEngine->resources->acquire(particleSystem);
         theEngine->resources->acquire(video);
+    }
     acquireSkeletonPages(true);
     resourcesLoaded = 1;
 }
@@ -336,8 +345,10 @@ void NSceneElement::unloadResources()
         ownContent->unlock();
         ownContent = nullptr;
     }
-    if (video && theEngine && theEngine->resources)
+    if (theEngine && theEngine->resources) {
+        theEngine->resources->release(particleSystem);
         theEngine->resources->release(video);
+    }
     if (fontLoaded && theEngine) {
         theEngine->requestFont(fontIndex, false);
         fontLoaded = 0;
@@ -441,6 +452,7 @@ void NSceneElement::update()
         alpha.setNumber(0);
     }
 
+    updateParticles();
     syncSpine();
     if (video)
         updateVideo();

@@ -235,6 +235,20 @@ public:
     static void acquirePages(const SpineAnimation* skeleton, bool acquire);
     void drawSkeleton(float drawAlpha);
 
+    // ---- particles (NSceneElementParticles.cpp) ----
+    // A ".particles" spec: the definition and an emitter, not yet started.
+    void attachParticles();
+    // The tick's particle step: first start, pre-emit, "active" and
+    // "emission", and the effect fading out.
+    void updateParticles();
+    void drawParticles(float drawAlpha);
+    // "particles": the current effect fades out over fadeSeconds and a new
+    // looping one runs on source's definition (none when source is null).
+    void setParticleEffect(NSceneElement* source, float fadeSeconds);
+    // Both emitters go back, and every instance that still refers to this
+    // element ends, so none draws from it after it is gone.
+    void releaseParticles();
+
     // ---- hit testing and pick-up (NSceneElementHit.cpp, NSceneElementPickUp.cpp) ----
     // Is the screen point (game units, screen offset included) on the
     // element: through the scene's view, then hotspots, box and hit mask.

@@ -129,10 +129,16 @@ void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
         drawCallback(scene);
     else if (video)
         drawVideo(drawAlpha);
-    else if (content)
-        drawPicture(drawAlpha);
-    else if (skeletonValid && skeleton)
+    else if (content) {
+        // An emitter's picture is its particles' picture, not drawn itself.
+        if (!particlesAttached)
+            drawPicture(drawAlpha);
+    } else if (skeletonValid && skeleton)
         drawSkeleton(drawAlpha);
+    // Emitters, and the effects "particles" gave to any element, draw over
+    // what the element shows.
+    if (!drawCallback && !video && (emitter || secondEmitter))
+        drawParticles(drawAlpha);
     if (textInput)
         textInput->draw(drawAlpha);
 

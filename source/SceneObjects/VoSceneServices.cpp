@@ -24,6 +24,7 @@ VoScene* (*VoSceneServices::transitionTarget)(VoContent*) = nullptr;
 void (*VoSceneServices::drawInventoryCounters)(VoScene*) = nullptr;
 const char* (*VoSceneServices::localise)(const char*) = nullptr;
 KGraphic* (*VoSceneServices::dimmingPicture)(VoContent*) = nullptr;
+VoParticlePools* (*VoSceneServices::particlePools)(VoContent*) = nullptr;
 
 void VoSceneServices::destroy(VoScriptClosure*& closure)
 {

@@ -7,6 +7,7 @@
 class KGraphic;
 class NSceneElement;
 class VoContent;
+class VoParticlePools;
 class VoScene;
 class VoScript;
 struct NValue;
@@ -73,6 +74,8 @@ struct VoSceneServices {
     static const char* (*localise)(const char* key);
     // The content's dimming picture (fills and the text box's caret).
     static KGraphic* (*dimmingPicture)(VoContent* content);
+    // The content's free lists of particle instances and particles.
+    static VoParticlePools* (*particlePools)(VoContent* content);
 
     // Convenience wrappers: each does nothing (or answers none) while its
     // hook is unset.

@@ -97,6 +97,11 @@ void installSceneServices()
     };
     VoSceneServices::forgetRenderTargetScene = [](VoContent* c) { c->cachedScene = nullptr; };
     VoSceneServices::dimmingPicture = [](VoContent* c) { return c ? c->dimmingPicture : nullptr; };
+    VoSceneServices::particlePools = [](VoContent* c) { return c ? &c->particles : nullptr; };
+    VoScene::drawParticles = [](VoScene* s) {
+        if (s && s->content)
+            s->content->particles.drawRunningEffects(s, s->drawAlpha);
+    };
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "NArray.h"
 #include "NProducer.h"
 #include "NValue.h"
+#include "VoParticleSystemInstance.h"
 #include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
@@ -199,7 +200,9 @@ public:
     void drawPickingAnimations();
     // Flights still running toward the bar for an item (not type 4).
     bool hasFlightTo(const VoInventoryItem* item, bool* backToBar) const;
-    // Every flight ends (delivered), as a scene switch or the end asks.
+    // Every flight ends (delivered), every running content particle effect
+    // goes back and every looping sound stops, as a scene switch or the end
+    // asks.
     void clearTransientEffects();
     // The bar's items with their counters, then the flights (the hud
     // scene's HUD layer).
@@ -521,4 +524,27 @@ public:
     // the main thread running this one.
     NProducer<NValueArray> arrays;
     NProducer<VoScriptVariable> variablePool;
+
+    // ---- particle effects (VoContentParticles.cpp) ----
+    // The free lists of instances and particles, pre-filled at start, and
+    // the running effects that belong to the content rather than a scene.
+    VoParticlePools particles;
+    VoParticleSystemInstance* punishmentEffect = nullptr;
+    // An instance from the free list (or the pool), not started.
+    VoParticleSystemInstance* newParticleInstance();
+    // The particles scene's element of that name started on (loop, scene,
+    // owner, offset) among the running effects, which advance it, draw it
+    // with its scene and return it once it ends; null without the element.
+    VoParticleSystemInstance* startContentEffect(const char* elementName, bool loop, VoScene* scene,
+                                                 NSceneElement* owner, float x, float y);
+    // One tick of every running content effect; ended ones go back.
+    void updateParticleEffects();
+    // Start steps: the pre-filled lists, then the over-click punishment
+    // effect on the particles scene's "ho_punishment".
+    void prefillParticles();
+    void startPunishmentEffect();
+    // The punishment effect's tick (it follows the pointer and emits while
+    // the over-click pause runs) and its drawing in the pointer layer.
+    void updatePunishmentEffect();
+    void drawPunishmentEffect();
 };

@@ -211,7 +211,7 @@ void copyWhole(char* out, size_t size, const char* text)
 void VoContent::drawPointer()
 {
     resetView();
-    // The punishment effect draws here while it is active.
+    drawPunishmentEffect();
 
     // The pointer number and its alpha.
     float a = 1;

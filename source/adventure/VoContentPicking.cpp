@@ -264,6 +264,9 @@ void VoContent::clearTransientEffects()
         pickings.count--;
         freePickings.append(r);
     }
+    particles.clearRunningEffects();
+    if (engine && engine->resources)
+        engine->resources->stopAllSounds();
 }
 
 void VoContent::drawPickingAnimations()

@@ -94,6 +94,7 @@ private:
 void VoContent::start()
 {
     engine->loadingPercent = 0;
+    prefillParticles();
     if (!pickingPool)
         pickingPool = new NProducer<VoPickingAnimation>();
     for (int i = 0; i < 10; i++)
@@ -107,6 +108,7 @@ void VoContent::start()
     // The profile list and the punishment effect arrive with their own
     // parts.
     openSystemScenes();
+    startPunishmentEffect();
     if (rootScene && rootScene->script)
         if (VoScriptFunction* f = rootScene->script->findFunction("on_startup"))
             f->call(true, nullptr);

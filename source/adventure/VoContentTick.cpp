@@ -221,15 +221,17 @@ void VoContent::updateScenes()
 
 void VoContent::updateHudTimers()
 {
-    if (!isPaused() && mainScene && !isSet(mainScene->noHud)) {
-        if (activeScene) {
-            if (!mainScene->hiddenObject)
-                updateItemFades();
-            updatePickingAnimations();
+    if (!isPaused()) {
+        if (mainScene && !isSet(mainScene->noHud)) {
+            if (activeScene) {
+                if (!mainScene->hiddenObject)
+                    updateItemFades();
+                updatePickingAnimations();
+            }
+            updateMessage();
         }
-        updateMessage();
-        // The punishment effect and the content's particle effects advance
-        // here with particle effects.
+        updatePunishmentEffect();
+        updateParticleEffects();
     }
     // The tooltip fades by ticks, paused or not.
     tooltipAge++;

@@ -178,8 +178,7 @@ void VoContent::switchScenes()
     const bool linked = isLinkedTransition();
     // Picking animations and content effects end here with them; the
     // looping sounds of the scene being left stop.
-    if (engine->resources)
-        engine->resources->stopAllSounds();
+    clearTransientEffects();
 
     VoScene* waitScene = transitionScene();
     if (!linked && targetScene && waitScene) {

@@ -666,9 +666,7 @@ void VoSceneHo::collectItems(bool debug)
             flight->flying = false;
             flight->strikePending = false;
         }
-        r->strikeEffect = nullptr;
-        for (VoParticleSystemInstance*& d : r->dissolveEffects)
-            d = nullptr;
+        endParticleEffects(r);
         item->elements.append(e);
     }
 

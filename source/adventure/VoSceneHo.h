@@ -102,6 +102,12 @@ private:
     void flyType1(NSceneElement* e, VoSceneElementHoInfo* r, NSceneElement* partner, VoSceneElementHoInfo* flight);
     void flyType2(NSceneElement* e, NSceneElement* partner, VoSceneElementHoInfo* flight);
     void landFlight(NSceneElement* e, NSceneElement* partner, VoSceneElementHoInfo* flight);
+    // The disappearance's particles (VoSceneHoParticles.cpp): the five
+    // dissolve systems, attached to an element or not; their following of
+    // the dissolve edge; the end of a record's effects.
+    void startDissolveEffects(VoSceneElementHoInfo* r, NSceneElement* attachedTo);
+    static void followDissolveEdge(VoSceneElementHoInfo* r, const VoSceneElementHoInfo* flight);
+    static void endParticleEffects(VoSceneElementHoInfo* r);
     bool activateReward();
     void runPendingSearches();
 

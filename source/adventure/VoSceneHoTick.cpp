@@ -70,7 +70,7 @@ void VoSceneHo::update()
 void VoSceneHo::landFlight(NSceneElement* e, NSceneElement* partner, VoSceneElementHoInfo* flight)
 {
     for (VoParticleSystemInstance*& d : e->hoInfo->dissolveEffects)
-        d = nullptr;
+        VoParticleSystemInstance::stopHeld(d);
     partner->depthOverride = 0;
     partner->z.setNumber(e->savedDepth);
     partner->visible = 0;
@@ -90,8 +90,8 @@ void VoSceneHo::flyType2(NSceneElement* e, NSceneElement* partner, VoSceneElemen
     else if (c > -50)
         a = float(c + 50) * 0.05f * 0.3f + 1.0f;
     scaleSize(partner, a);
-    // The dissolve systems ("ho_dissolve" .. "ho_dissolve5") start at
-    // c = -69 with the particle systems; a missing system starts nothing.
+    if (c == -69)
+        startDissolveEffects(e->hoInfo, partner);
     if (c >= 0)
         landFlight(e, partner, flight);
 }
@@ -120,17 +120,23 @@ void VoSceneHo::flyType1(NSceneElement* e, VoSceneElementHoInfo* r, NSceneElemen
     flight->boxRight = std::max({corners[0], corners[2], corners[4], corners[6]});
     flight->boxTop = std::min({corners[1], corners[3], corners[5], corners[7]});
     flight->boxBottom = std::max({corners[1], corners[3], corners[5], corners[7]});
+    if (c == 0)
+        startDissolveEffects(e->hoInfo, nullptr);
     if (c < 0)
         return;
     const float speed =
         disappearSpeedCell && disappearSpeedCell->isNumber() ? disappearSpeedCell->number : disappearSpeed;
     flight->dissolveProgress = float(c) * 0.01f * speed * partner->world.w;
+    followDissolveEdge(e->hoInfo, flight);
     if (flight->dissolveProgress < flight->boxRight - flight->boxLeft)
         return;
     landFlight(e, partner, flight);
-    // The "ho_found" particle system of the strike-out starts in the HUD
-    // with the particle systems; none is running yet.
-    r->strikeEffect = nullptr;
+    // The strike-out's sparkle starts in the HUD at the item's list cell.
+    VoParticleSystemInstance::stopHeld(r->strikeEffect);
+    VoSceneHOItem* item = r->item;
+    if (item && item->slot < 12 && content)
+        r->strikeEffect = content->startContentEffect("ho_found", false, content->hudScene, nullptr,
+                                                      item->x - item->cellWidth * 0.5f + 10, item->y);
 }
 
 void VoSceneHo::updateFoundAnimations()
@@ -172,7 +178,7 @@ void VoSceneHo::updateStrikeOuts()
             item->nameAlpha = 1;
             continue;
         }
-        r->strikeEffect = nullptr;
+        VoParticleSystemInstance::stopHeld(r->strikeEffect);
         flight->strikePending = false;
         r->found = true;
         if (r->foundOrder == 0)
@@ -238,9 +244,7 @@ bool VoSceneHo::activateReward()
         flight->flying = false;
         flight->strikePending = false;
     }
-    r->strikeEffect = nullptr;
-    for (VoParticleSystemInstance*& d : r->dissolveEffects)
-        d = nullptr;
+    endParticleEffects(r);
     item->elements.append(e);
     r->item = item;
     r->usedBefore = true;

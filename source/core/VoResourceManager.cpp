@@ -10,6 +10,7 @@
 #include "VoEngine.h"
 #include "VoFont.h"
 #include "VoGame.h"
+#include "VoParticleSystem.h"
 #include "VoSound.h"
 #include "VoSpineAtlasResource.h"
 #include "VoStringTable.h"
@@ -59,6 +60,7 @@ VoResourceManager::VoResourceManager(VoEngine* owner) : engine(owner), mainThrea
     std::memset(buckets, 0, sizeof(buckets));
     textures = new NProducer<VoTexture>();
     atlasTextures = new NProducer<VoAtlasTexture>();
+    particleSystems = new NProducer<VoParticleSystem>();
     sounds = new NProducer<VoSound>();
     videos = new NProducer<VoVideo>();
     configurations = new NProducer<VoConfiguration>();
@@ -83,8 +85,7 @@ VoResourceManager::~VoResourceManager()
     loops.count = 0;
     playing.count = 0;
     voiceSounds.count = 0;
-    // Reverse of the creation order of the pools (particle systems join
-    // here).
+    // Reverse of the creation order of the pools.
     delete spineResources;
     spineResources = nullptr;
     delete fonts;
@@ -95,6 +96,8 @@ VoResourceManager::~VoResourceManager()
     videos = nullptr;
     delete sounds;
     sounds = nullptr;
+    delete particleSystems;
+    particleSystems = nullptr;
     delete atlasTextures;
     atlasTextures = nullptr;
     delete textures;
@@ -172,6 +175,28 @@ VoAtlasTexture* VoResourceManager::getAtlasTexture(const char* name)
 VoFont* VoResourceManager::getFont(const char* name)
 {
     return getOrCreate(fonts, name, VoResource::kFont, false);
+}
+
+VoParticleSystem* VoResourceManager::getParticleSystem(const char* name)
+{
+    if (!name || !particleSystems)
+        return nullptr;
+    VoParticleSystem* system = nullptr;
+    bool created = false;
+    {
+        KCriticalSectionLock hold(tableLock());
+        system = static_cast<VoParticleSystem*>(findOfType(name, VoResource::kParticleSystem));
+        if (!system) {
+            system = particleSystems->produce();
+            system->init(this, name, VoResource::kParticleSystem);
+            system->setDefaults();
+            insert(system);
+            created = true;
+        }
+    }
+    if (created)
+        acquire(system);
+    return system;
 }
 
 VoVideo* VoResourceManager::getVideo(const char* name)

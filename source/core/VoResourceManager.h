@@ -18,6 +18,7 @@ class VoAtlasTexture;
 class VoFont;
 class VoSound;
 class VoVideo;
+class VoParticleSystem;
 class VoSpineAtlasResource;
 
 class VoResourceManager {
@@ -49,7 +50,9 @@ public:
     // A sound by name (flags and variants decoded at creation), acquired
     // when asked.
     VoSound* getSound(const char* name, bool acquire);
-    // getParticleSystem joins here with its class.
+    // A particle definition by path: a new one gets its defaults and is
+    // acquired at once, so it loads when the file exists.
+    VoParticleSystem* getParticleSystem(const char* name);
     // Not loaded; the path is the name.
     VoVideo* getVideo(const char* name);
     // Focus lost and regained: every running video stops and remembers it,
@@ -91,7 +94,7 @@ public:
     // reverse. A kind without its class yet has a named empty slot.
     NProducer<VoTexture>* textures = nullptr;
     NProducer<VoAtlasTexture>* atlasTextures = nullptr;
-    void* particleSystemsSlot = nullptr;  // VoParticleSystem pool
+    NProducer<VoParticleSystem>* particleSystems = nullptr;
     NProducer<VoSound>* sounds = nullptr;
     NProducer<VoVideo>* videos = nullptr;
     NProducer<VoConfiguration>* configurations = nullptr;

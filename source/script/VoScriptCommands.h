@@ -106,6 +106,22 @@ void bindEffectCommand(VoEffect* effect, int finishSlot, VoScript* script, VoScr
 void runEffectCallback(VoEffectCallback* record, VoEffect* effect);
 void commandEffectFinish(VoScript* script, VoScriptCommand* statement);
 void commandEffectRemove(VoScript* script, VoScriptCommand* statement);
+// The value effects (move, turns, orbit, variable tween, wobble).
+void commandEffectMove(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotate(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotateTo(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotateAround(VoScript* script, VoScriptCommand* statement);
+void commandEffectTick(VoScript* script, VoScriptCommand* statement);
+void commandEffectWobble(VoScript* script, VoScriptCommand* statement);
+// The drawing effects (gradient, stretch, sand, black hole, brush, page
+// turn, rope).
+void commandEffectGradient(VoScript* script, VoScriptCommand* statement);
+void commandEffectStretch(VoScript* script, VoScriptCommand* statement);
+void commandEffectSand(VoScript* script, VoScriptCommand* statement);
+void commandEffectBlackHole(VoScript* script, VoScriptCommand* statement);
+void commandEffectBrush(VoScript* script, VoScriptCommand* statement);
+void commandEffectChangePage(VoScript* script, VoScriptCommand* statement);
+void commandEffectRope(VoScript* script, VoScriptCommand* statement);
 
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
@@ -160,15 +176,16 @@ void commandUnlinkElement(VoScript* script, VoScriptCommand* statement);
 void commandSetImage(VoScript* script, VoScriptCommand* statement);
 void commandSetSpriteAnimation(VoScript* script, VoScriptCommand* statement);
 void commandCloneElement(VoScript* script, VoScriptCommand* statement);
-// "particles", "emit" and "pre_emit" on elements that do not have the part
-// yet: the save flag only.
-void commandElementPartPending(VoScript* script, VoScriptCommand* statement);
 // Paintable and render-target images (VoScriptCommandsDraw.cpp).
 void commandDrawInit(VoScript* script, VoScriptCommand* statement);
 void commandDrawEraser(VoScript* script, VoScriptCommand* statement);
 void commandDrawTotalAlpha(VoScript* script, VoScriptCommand* statement);
 void commandDrawRestore(VoScript* script, VoScriptCommand* statement);
 void commandRender(VoScript* script, VoScriptCommand* statement);
+// Particle effects (VoScriptCommandsParticles.cpp).
+void commandParticles(VoScript* script, VoScriptCommand* statement);
+void commandEmit(VoScript* script, VoScriptCommand* statement);
+void commandPreEmit(VoScript* script, VoScriptCommand* statement);
 
 // Element queries, joined texts, dictionaries and time stamps.
 void commandSetText(VoScript* script, VoScriptCommand* statement);

@@ -1,7 +1,6 @@
 // The commands that change scene elements from a script: visibility,
 // placement overrides, colour, parenting with and without keeping the world
-// pose, shown images, clones, and the rows whose parts (particles) come
-// with their own subsystems.
+// pose, shown images and clones.
 
 #include "VoScriptCommands.h"
 
@@ -268,12 +267,4 @@ void commandCloneElement(VoScript* script, VoScriptCommand* statement)
     std::strncpy(kept, name->string, kCloneNameMax);
     kept[kCloneNameMax] = 0;
     script->scene->cloneElement(source, kept);
-}
-
-// The particle instances ("particles", "emit", "pre_emit") come with their
-// subsystem; until then an element has none and the commands only mark it
-// for the save.
-void commandElementPartPending(VoScript* script, VoScriptCommand* statement)
-{
-    changedElement(script, statement);
 }

@@ -4,6 +4,7 @@
 
 #include "SceneTest.h"
 #include "SpineAnimation.h"
+#include "VoParticleSystemInstance.h"
 #include "VoScriptCommandTable.h"
 
 #include <sstream>
@@ -125,4 +126,19 @@ TEST_F(DemoHall, TheHallsThingsHaveTheirTooltipKeys)
     script->findFunction("unlock_study_door")->call(true, nullptr);
     EXPECT_STREQ(element(s, "study_door")->tooltipKey, "study");
     EXPECT_NE(workbook.str().find(">study<"), std::string::npos);
+}
+
+// The dust in the window's light: its definition is found, and its first
+// tick pre-emits a full drift of motes.
+TEST_F(DemoHall, DustDriftsInTheWindowLight)
+{
+    VoScene* s = loadHall();
+    NSceneElement* dust = element(s, "dust");
+    ASSERT_NE(dust, nullptr);
+    ASSERT_EQ(dust->particlesAttached, 1) << "data/particles/hall_dust.particles is read";
+    s->update();
+    ASSERT_NE(dust->emitter, nullptr);
+    EXPECT_EQ(dust->emitter->running, 1);
+    EXPECT_GT(dust->emitter->particles.count, 30);
+    EXPECT_LT(dust->emitter->particles.count, 400);
 }
