@@ -7,6 +7,7 @@
 #include "NTextParse.h"
 #include "VoContent.h"
 #include "VoEngine.h"
+#include "VoParticleSystemInstance.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
 
@@ -36,6 +37,27 @@ void VoAparatusInventoryItem::draw(float factor)
         drawDecoration(hud->findGroupInterned(frontName));
 }
 
+void VoAparatusInventoryItem::drawParticlesAt(NSceneElement* e, float cx, float cy, float a)
+{
+    // The effect is drawn around its element's place: moved to the slot for
+    // this draw only, so the HUD keeps the element where it stands.
+    const NValue savedX = e->absX, savedY = e->absY;
+    const float worldX = e->world.x, worldY = e->world.y;
+    e->absX.setNumber(cx);
+    e->absY.setNumber(cy);
+    e->world.x = cx;
+    e->world.y = cy;
+    for (VoParticleSystemInstance* in : {e->emitter, e->secondEmitter})
+        if (in && in->alive())
+            in->draw(a);
+    e->absX = savedX;
+    e->absY = savedY;
+    e->world.x = worldX;
+    e->world.y = worldY;
+    if (theEngine)
+        theEngine->endBatch();
+}
+
 void VoAparatusInventoryItem::drawDecoration(NSceneGroup* group)
 {
     const float a = alphaFactor * alpha;
@@ -43,10 +65,12 @@ void VoAparatusInventoryItem::drawDecoration(NSceneGroup* group)
         return;
     const float cx = rect[0] + rect[2] * 0.5f, cy = rect[1] + rect[3] * 0.5f;
     for (NSceneElement* e : group->members) {
-        // Particle members are moved to the slot and drawn once particle
-        // effects run.
-        if (!e || !e->content || e->particleSystem)
+        if (!e || !e->content)
             continue;
+        if (e->particleSystem) {
+            drawParticlesAt(e, cx, cy, a);
+            continue;
+        }
         const float hw = numberOf(e->worldW) * 0.5f, hh = numberOf(e->worldH) * 0.5f;
         const float corners[8] = {cx - hw, cy - hh, cx + hw, cy - hh, cx + hw, cy + hh, cx - hw, cy + hh};
         float source[4];

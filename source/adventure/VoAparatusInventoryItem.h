@@ -16,4 +16,7 @@ public:
     // Every member of group with content drawn centred on the slot, with
     // the frame for its own time and the item's alpha.
     void drawDecoration(NSceneGroup* group);
+
+private:
+    void drawParticlesAt(NSceneElement* e, float cx, float cy, float a);
 };

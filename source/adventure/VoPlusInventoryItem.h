@@ -14,6 +14,8 @@ class VoScriptFunction;
 
 class VoPlusInventoryItem : public VoInventoryItem {
 public:
+    static constexpr int kOverlayParts = 3;  // back, front inactive, front active
+
     // A name ending in "_s" and two digits loses that ending; the item's
     // scene is the content's scene of the base name.
     VoPlusInventoryItem(VoContent* owner, const char* itemName);
@@ -85,6 +87,14 @@ private:
     void updateOverlayFigures();
     void drawOverlayFigure(VoFigure* figure, float cx, float cy, float scale, float alphaFactor);
     void deleteOverlayFigures();
+    VoFigure** overlaySlot(int which);
+    void sortPlacements(int which);
+    // Where a figure's child sits in the slot's units, relative to the
+    // slot's centre, and its scale there; parallel to its children.
+    struct Placement {
+        float x = 0, y = 0, scaleX = 1, scaleY = 1;
+    };
+    NArray<Placement> placements[kOverlayParts];
     // The item scene's "#this_item" and "always_check", found again only
     // when that scene's script is built anew.
     void bindSceneCells();
