@@ -11,6 +11,7 @@
 #include "VoEngine.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
+#include "VoSaveArchive.h"
 #include "VoScene.h"
 #include "VoScript.h"
 #include "VoTexture.h"
@@ -226,6 +227,17 @@ NValue* VoPlusInventoryItem::getProperty(const char* propertyName)
         if (std::strcmp(propertyName, r.name) == 0)
             return &(this->*r.member);
     return VoInventoryItem::getProperty(propertyName);
+}
+
+bool VoPlusInventoryItem::serialize(VoSaveArchive* archive)
+{
+    if (archive->version >= 10) {
+        NValue* const values[] = {&state, &markActive, &disableScene, &disableTemplate};
+        for (NValue* v : values)
+            if (!archive->serializeValue(v))
+                return false;
+    }
+    return VoInventoryItem::serialize(archive);
 }
 
 void VoPlusInventoryItem::listResources(NArray<const char*>& names)

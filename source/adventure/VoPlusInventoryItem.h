@@ -36,6 +36,8 @@ public:
     // Back figure, icon, front figure; nothing while not locked.
     void draw(float factor) override;
     NValue* getProperty(const char* propertyName) override;
+    // The four plus values (from version 10 on), then the item block.
+    bool serialize(VoSaveArchive* archive) override;
     // One path a listed state, else the base icon.
     void listResources(NArray<const char*>& names) override;
     // A click in the bar: nothing stays held, "on_click_item", then the

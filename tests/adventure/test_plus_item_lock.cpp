@@ -7,11 +7,13 @@
 #include "NSceneElement.h"
 #include "VoGroupInventoryItem.h"
 #include "VoPlusInventoryItem.h"
+#include "VoSaveArchive.h"
 #include "VoScriptCommandTable.h"
 #include "VoTexture.h"
 #include "scenes/SceneTest.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,52 @@ TEST_F(PlusItemLock, GroupLinksFollowParentsAndDepthSortsAreStable)
     const char* sorted[] = {"a", "loose", "root", "b"};
     for (int i = 0; i < 4; i++)
         EXPECT_STREQ(g->members[i]->name, sorted[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlusItemLock, APlusItemsFourValuesRoundTripAheadOfTheItemBlock)
+{
+    makeScene("lantern", "", "data/main/data/inventory/lantern");
+    VoPlusInventoryItem* item = lantern();
+    ASSERT_NE(item, nullptr);
+    item->state.setNumber(2);
+    item->markActive.setNumber(1);
+    item->disableScene.setNumber(1);
+    item->disableTemplate.setNumber(0);
+    item->picked.setNumber(1);
+    item->count.setNumber(1);
+    auto write = [&](int version) {
+        VoSaveArchive a(content);
+        EXPECT_TRUE(a.openWrite());
+        a.version = version;
+        EXPECT_TRUE(item->serialize(&a));
+        return std::vector<uint8_t>(a.bytes(), a.bytes() + a.size());
+    };
+    const std::vector<uint8_t> current = write(VoSaveArchive::kVersion);
+    const std::vector<uint8_t> old = write(9);
+    // Four plus values ahead of the plain block (four values, seventeen
+    // bytes); a version-9 record holds neither.
+    const std::vector<uint8_t> empty = [&] {
+        VoSaveArchive a(content);
+        EXPECT_TRUE(a.openWrite());
+        return std::vector<uint8_t>(a.bytes(), a.bytes() + a.size());
+    }();
+    EXPECT_EQ(old.size(), empty.size());
+    EXPECT_EQ(current.size(), empty.size() + 8 * 10 + 17 * 2);
+
+    VoPlusInventoryItem copy(content, "lantern_s01");
+    VoSaveArchive r(content);
+    ASSERT_TRUE(r.openReadBytes(current.data(), current.size()));
+    ASSERT_TRUE(copy.serialize(&r));
+    EXPECT_EQ(copy.state.number, 2);
+    EXPECT_EQ(copy.markActive.number, 1);
+    EXPECT_EQ(copy.disableScene.number, 1);
+    EXPECT_EQ(copy.disableTemplate.number, 0);
+    EXPECT_EQ(copy.picked.number, 1);
+    EXPECT_TRUE(copy.sceneDisabled());
 }
 
 }  // namespace
