@@ -288,7 +288,7 @@ void VoContent::drawPointer()
         const VoPlusInventoryItem* plus =
             hoveredItem->kind == 3 ? static_cast<const VoPlusInventoryItem*>(hoveredItem) : nullptr;
         if (plus && plus->states.count > 0)
-            std::snprintf(itemKey, sizeof itemKey, "inventory_%s_s%.2d", hoveredItem->name, 1);
+            std::snprintf(itemKey, sizeof itemKey, "inventory_%s_s%.2d", hoveredItem->name, plus->stateIndex + 1);
         else if (hoveredItem->kind == 2)
             std::snprintf(itemKey, sizeof itemKey, "inventory_iho_%s", hoveredItem->name);
         else

@@ -14,6 +14,7 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoInventoryItem.h"
+#include "VoPlusInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
@@ -470,7 +471,13 @@ void VoContent::handleBarItemInput()
     NValue v{};
     v.setPointer(NVALUE_ITEM, heldItem);
     callBarFunction(kOnTakeInventoryItem, &v);
-    // A plus item's scene opens here once plus items own their scenes.
+    // A plus item opens its own scene instead of staying on the pointer,
+    // unless its scene is switched off.
+    if (heldItem && heldItem->kind == 3) {
+        VoPlusInventoryItem* plus = static_cast<VoPlusInventoryItem*>(heldItem);
+        if (!plus->sceneDisabled())
+            plus->onClick();
+    }
 }
 
 void VoContent::handleBarArrows()

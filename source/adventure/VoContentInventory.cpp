@@ -116,6 +116,7 @@ void VoContent::loadInventoryItems()
         return;
     VoScript* root = rootScene ? rootScene->script : nullptr;
     VoPlusInventoryItem* lastPlus = nullptr;
+    const char* skippedPlus = nullptr;  // a base without its scene, reported once
     for (VoConfigurationValue* entry : list->values()) {
         if (!entry)
             continue;
@@ -146,6 +147,8 @@ void VoContent::loadInventoryItems()
                           inventorySettings.listPath, base, base);
             if (sceneFileExists(scenePath)) {
                 const char* baseName = engine->intern(base);
+                if (baseName == skippedPlus)
+                    continue;
                 if (!lastPlus || lastPlus->name != baseName) {
                     lastPlus = nullptr;
                     for (VoInventoryItem* it : items)
@@ -161,6 +164,15 @@ void VoContent::loadInventoryItems()
                 char first[kLineMax + 8];
                 std::snprintf(first, sizeof first, numbered ? "%s_s01" : "%s", base);
                 lastPlus = new VoPlusInventoryItem(this, first);
+                if (!lastPlus->itemScene) {
+                    // The scene file is there but the scene list does not
+                    // name it: an item without its scene cannot open it.
+                    engine->log("Inventory plus item %s has no scene; line skipped", lastPlus->name);
+                    skippedPlus = baseName;
+                    delete lastPlus;
+                    lastPlus = nullptr;
+                    continue;
+                }
                 if (numbered)
                     lastPlus->states.append(state);
                 made = lastPlus;

@@ -1,5 +1,6 @@
 // The constructors of the plus, group and apparatus items: each its kind,
-// its hover cursor's game.cfg key and, for a plus item, its base name.
+// its hover cursor's game.cfg key and, for a plus item, its base name and
+// its scene.
 
 #include "VoAparatusInventoryItem.h"
 #include "VoGroupInventoryItem.h"
@@ -8,6 +9,8 @@
 #include "VoConfiguration.h"
 #include "VoContent.h"
 #include "VoEngine.h"
+#include "VoScene.h"
+#include "VoScript.h"
 
 #include <cctype>
 #include <cstring>
@@ -60,4 +63,11 @@ VoPlusInventoryItem::VoPlusInventoryItem(VoContent* owner, const char* itemName)
         nameValue.setString(name);
     }
     readHoverPointer(this, "hud.inventory.item_plus.hover_pointer", 1);
+    plusPointer = hoverPointer.number;
+    VoConfiguration* cfg = owner && owner->engine ? owner->engine->gameConfig : nullptr;
+    plainPointer = cfg ? cfg->getFloat("hud.inventory.item.hover_pointer", 4) : 4;
+    isPlus.setNumber(1);
+    itemScene = owner ? owner->findScene(name) : nullptr;
+    if (itemScene && itemScene->script)
+        alwaysCheck = itemScene->script->findFunction("always_check");
 }

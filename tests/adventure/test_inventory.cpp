@@ -65,8 +65,12 @@ protected:
 
 TEST_F(Inventory, ListLinesMakeTheirKindsAndRootVariables)
 {
-    writeList("key\namulet:group\nlamp:x\n;comment\nmap_s01\nmap_s02\nmap_s03\n" + std::string(101, 'z') + "\n");
+    writeList("key\namulet:group\nlamp:x\n;comment\nmap_s01\nmap_s02\nmap_s03\n" + std::string(101, 'z') +
+              "\nbox_s01\nbox_s02\n");
     writeFile("data/main/data/inventory/map/map.scene", "");
+    // The box's scene file exists but the content has no scene "box".
+    writeFile("data/main/data/inventory/box/box.scene", "");
+    makeScene("map", "");
     content->loadInventoryItems();
     struct Row {
         const char* name;
@@ -87,6 +91,9 @@ TEST_F(Inventory, ListLinesMakeTheirKindsAndRootVariables)
     EXPECT_EQ(map->states[0], 1);
     EXPECT_EQ(map->states[2], 3);
     EXPECT_EQ(logged("longer than 100"), 1);
+    EXPECT_EQ(item("box"), nullptr);
+    EXPECT_EQ(rootItem("#^box_s01"), nullptr);
+    EXPECT_EQ(logged("Inventory plus item box has no scene; line skipped"), 1);
 }
 
 TEST_F(Inventory, StateLinesWithoutTheirSceneArePlainItems)

@@ -1,0 +1,267 @@
+// Plus, group and apparatus items through the harness on a fixture HUD (a
+// grey "inventory_background" along the bottom, 24-unit slots, the first
+// at (0, 224)) with solid-colour pictures: the state picture a plus item
+// shows, its scene opened from the bar, its "always_check", the group
+// item's checks and its drawing into the slot, and the apparatus item
+// between its two decoration groups.
+
+#include "HarnessRun.h"
+#include "KImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::string pixelAt(const std::string& shot, int x, int y)
+{
+    KImage image;
+    if (!KImage::loadFile(shot.c_str(), image) || image.pixels.empty())
+        return "none";
+    const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    return text;
+}
+
+float numberOf(const HarnessResult& r, const std::string& ref, size_t nth = 0)
+{
+    const std::vector<std::string> lines = r.all("value " + ref + " = number ");
+    if (nth >= lines.size())
+        return -1;
+    return std::strtof(lines[nth].substr(("value " + ref + " = number ").size()).c_str(), nullptr);
+}
+
+// One tick a frame: a frame of many forced ticks may stop at its first.
+std::string ticks(int n)
+{
+    std::string all;
+    for (int i = 0; i < n; i++)
+        all += "tick 1\n";
+    return all;
+}
+
+constexpr const char* kRed = "ff0000";
+constexpr const char* kGreen = "00ff00";
+constexpr const char* kBlue = "0000ff";
+
+struct PlusItems : ::testing::Test {
+    std::string data = makeTempFolder("data");
+    std::string state = makeTempFolder("state");
+    std::string main = data + "/data/main/";
+    std::string icons = main + "data/interface/inventory/";
+    std::string lantern = main + "data/inventory/lantern/";
+
+    void SetUp() override
+    {
+        writeFile(data + "/game.xml",
+                  "<Game><ScreenWidth>256</ScreenWidth><ScreenHeight>256</ScreenHeight><WideScreen>0</WideScreen>"
+                  "<HDResolution>0</HDResolution></Game>");
+        writeFile(data + "/data/content.cfg", "main=main\n");
+        writeFile(data + "/data/game.cfg",
+                  "startup=room\nhud.inventory.w=24\nhud.inventory.h=24\nhud.inventory.dx=24\n"
+                  "hud.inventory.bound1=0\nhud.inventory.bound2=0\nhud.inventory.x_range=0\n"
+                  "hud.inventory.y_range_in=32\nhud.inventory.y_range_out=32\nhud.inventory.upscale_size=0.5\n");
+        writeFile(main + "common/hud/grey.png", solidPng(64, 64, 64));
+        writeFile(icons + "lantern_s01.png", solidPng(255, 0, 0));
+        writeFile(icons + "lantern_s02.png", solidPng(0, 255, 0));
+        writeFile(icons + "lantern_s03.png", solidPng(0, 0, 255));
+        writeFile(icons + "can.png", solidPng(255, 0, 0));
+        writeFile(main + "data/scenes/room/black.png", solidPng(0, 0, 0));
+        writeFile(main + "data/scenes/room/room.scene", sceneElement("floor", "black.png", 16, 16, 200, 20, 100));
+        writeFile(lantern + "lantern.scene", "");
+        writeFile(main + "common/inventory_plus/white.png", solidPng(255, 255, 255));
+        writeFile(main + "common/inventory_scene/blue.png", solidPng(0, 0, 255));
+        writeFile(main + "common/inventory_scene/green.png", solidPng(0, 255, 0));
+        writeFile(data + "/data/game.script",
+                  "init {\n set #force_inventory 1\n}\n"
+                  "fun &on_take_inventory_item %i {\n add ##taken 1\n}\n");
+        hud("");
+        scenes("");
+    }
+
+    void hud(const std::string& extra)
+    {
+        writeFile(main + "common/hud/hud.scene",
+                  sceneElement("inventory_background", "grey.png", 256, 32, 128, 240, 50) + extra);
+    }
+    // The scene list: the HUD, the room, the lantern's own scene and more.
+    void scenes(const std::string& extra)
+    {
+        writeFile(main + "scenes.cfg", "data/main/common/hud/hud=\ndata/main/data/scenes/room/room=\n"
+                                       "data/main/data/inventory/lantern/lantern=\n" +
+                                           extra);
+    }
+    // The overlay scene with its "ROOT" the size of a slot.
+    void overlay()
+    {
+        writeFile(main + "common/inventory_plus/inventory_plus.scene",
+                  sceneElement("ROOT", "white.png", 24, 24, -100, -100, 0));
+        scenes("data/main/common/inventory_plus/inventory_plus=\n");
+    }
+    // The room picks the items at once; more of its init and the lantern
+    // scene's script.
+    HarnessResult run(const std::string& scenario, const std::string& init, const std::string& lanternScript = "")
+    {
+        writeFile(main + "data/scenes/room/room.script",
+                  "init {\n set #open_time 0\n set #close_time 0\n" + init + "}\n");
+        writeFile(lantern + "lantern.script", "init {\n set #open_time 0\n set #close_time 0\n}\n" + lanternScript);
+        return runHarness(data, state, "run 401\ntick 1\ntick 1\n" + scenario);
+    }
+};
+
+TEST_F(PlusItems, TheStateShownIsClampedToThePicturesThatLoaded)
+{
+    overlay();
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\nlantern_s02\nlantern_s03\n");
+    struct Row {
+        const char* state;
+        bool secondMissing;
+        const char* colour;
+    };
+    const Row rows[] = {
+        {"0", false, kRed}, {"1", false, kGreen}, {"7", false, kBlue}, {"-2", false, kRed}, {"1.9", false, kGreen},
+        // With picture 2 missing the two loaded pictures are states 0 and 1.
+        {"2", true, kBlue}, {"1", true, kBlue},
+    };
+    for (const Row& row : rows) {
+        if (row.secondMissing)
+            std::remove((icons + "lantern_s02.png").c_str());
+        else
+            writeFile(icons + "lantern_s02.png", solidPng(0, 255, 0));
+        const std::string shot = state + "/state.png";
+        HarnessResult r = run(ticks(5) + "shot " + shot + "\nget ^lantern.is_plus\n",
+                              " pick ^lantern\n set ^lantern.state " + std::string(row.state) + "\n");
+        EXPECT_EQ(pixelAt(shot, 12, 236), row.colour) << row.state << " " << row.secondMissing << "\n" << r.text();
+        EXPECT_EQ(numberOf(r, "^lantern.is_plus"), 1) << r.text();
+    }
+}
+
+TEST_F(PlusItems, WithoutTheOverlaySceneNothingIsDrawn)
+{
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\nlantern_s02\n");
+    const std::string shot = state + "/none.png";
+    HarnessResult r = run(ticks(100) + "shot " + shot + "\n", " pick ^lantern\n");
+    EXPECT_EQ(pixelAt(shot, 12, 236), pixelAt(shot, 132, 236)) << r.text();
+}
+
+TEST_F(PlusItems, AlwaysCheckRunsOnEveryTenthLayout)
+{
+    overlay();
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\n");
+    HarnessResult r = run("get ##checks\n" + ticks(100) + "get ##checks\n", " set ##checks 0\n pick ^lantern\n",
+                          "fun always_check {\n add ##checks 1\n}\n");
+    EXPECT_EQ(numberOf(r, "##checks", 1) - numberOf(r, "##checks", 0), 10) << r.text();
+}
+
+TEST_F(PlusItems, AClickOpensTheSceneWithNothingHeldAndASecondClosesIt)
+{
+    overlay();
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\n");
+    const std::string shot = state + "/open.png";
+    HarnessResult r = run("click 12 236\n" + ticks(5) + "scene\nget ##taken\nget ##clicked\nget ^lantern.hover_pointer\nshot " +
+                              shot + "\nclick 12 236\n" + ticks(20) + "scene\n",
+                          " pick ^lantern\n", "fun on_click_item {\n add ##clicked 1\n}\n");
+    const std::vector<std::string> seen = r.all("scene ");
+    ASSERT_EQ(seen.size(), 2u) << r.text();
+    EXPECT_EQ(seen[0], "scene lantern") << r.text();
+    EXPECT_EQ(seen[1], "scene room") << r.text();
+    EXPECT_EQ(numberOf(r, "##taken"), 1) << r.text();
+    EXPECT_EQ(numberOf(r, "##clicked"), 1) << r.text();
+    EXPECT_EQ(numberOf(r, "^lantern.hover_pointer"), 1) << r.text();
+    // Not on the pointer: the bar still shows it in its slot.
+    EXPECT_EQ(pixelAt(shot, 12, 236), kRed) << r.text();
+}
+
+TEST_F(PlusItems, WithItsSceneDisabledItIsHeldLikeAPlainItem)
+{
+    overlay();
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\n");
+    const std::string shot = state + "/held.png";
+    HarnessResult r = run("move 12 236\n" + ticks(2) + "get ^lantern.hover_pointer\nclick 12 236\n" + ticks(5) +
+                              "scene\nmove 100 100\n" + ticks(2) + "shot " +
+                              shot + "\n",
+                          " pick ^lantern\n set ^lantern.disable_scene 1\n");
+    EXPECT_EQ(numberOf(r, "^lantern.hover_pointer"), 4) << r.text();
+    EXPECT_EQ(r.find("scene "), "scene room") << r.text();
+    // Held: drawn at the pointer, not in the bar.
+    EXPECT_EQ(pixelAt(shot, 12, 236), pixelAt(shot, 132, 236)) << r.text();
+}
+
+// ---- group items ----
+
+struct GroupItems : PlusItems {
+    // The inventory scene: an amulet group of root, stone and chain.
+    void amulet(const std::string& records, const std::string& members)
+    {
+        writeFile(main + "common/inventory_scene/inventory_scene.scene", records + "C amulet\n" + members);
+        scenes("data/main/common/inventory_scene/inventory_scene=\n");
+        writeFile(data + "/data/main/data/inventory/inventory.cfg", "amulet:group\n");
+    }
+};
+
+TEST_F(GroupItems, AMissingRootOrAnUnlinkedMemberIsReportedAndDrawsNothing)
+{
+    struct Row {
+        const char* name;
+        std::string records;
+        std::string members;
+        const char* line;
+    };
+    const std::string ring = sceneElement("amulet_root", "blue.png", 12, 12, -50, -50, 10);
+    const std::string stone = sceneElement("stone", "green.png", 12, 12, -50, -50, 5);
+    const Row rows[] = {
+        {"no root", stone, "c stone\n", "log: ERROR: Inventory group item amulet: Missing element amulet_root in group amulet"},
+        {"unlinked", ring + stone, "c amulet_root\nc stone\n",
+         "log: ERROR: Inventory group item amulet: Element stone mora biti linkovan za root element u grupi ili neki "
+         "drugi plen koji je linkovan za root"},
+    };
+    for (const Row& row : rows) {
+        amulet(row.records, row.members);
+        const std::string shot = state + "/group.png";
+        HarnessResult r = run(ticks(5) + "shot " + shot + "\n", " pick ^amulet\n");
+        EXPECT_EQ(r.all("log: ERROR: Inventory group item").size(), 1u) << row.name << "\n" << r.text();
+        EXPECT_TRUE(r.has(row.line)) << row.name << "\n" << r.text();
+        EXPECT_EQ(pixelAt(shot, 12, 236), pixelAt(shot, 132, 236)) << row.name;
+    }
+}
+
+TEST_F(GroupItems, AMemberLinkedThroughAnotherIsAcceptedAndTheGroupGrowsWithTheHover)
+{
+    // The root is 12 units wide: scaled to fill the 24-unit slot; the stone
+    // hangs from the root beside it, the chain from the stone.
+    amulet(sceneElement("amulet_root", "blue.png", 12, 12, -50, -50, 10) +
+               sceneElement("stone", "green.png", 4, 4, 10, 0, 5) + "P amulet_root\n" +
+               sceneElement("chain", "green.png", 2, 2, 3, 0, 5) + "P stone\n",
+           "c amulet_root\nc stone\nc chain\n");
+    const std::string still = state + "/still.png", grown = state + "/grown.png";
+    HarnessResult r = run("move 100 100\n" + ticks(5) + "shot " + still + "\nmove 12 236\n" + ticks(60) + "shot " + grown + "\n",
+                          " pick ^amulet\n");
+    EXPECT_TRUE(r.all("log: ERROR: Inventory group item").empty()) << r.text();
+    EXPECT_EQ(pixelAt(still, 2, 226), kBlue) << r.text();
+    EXPECT_EQ(pixelAt(still, 25, 236), pixelAt(still, 132, 236)) << r.text();
+    EXPECT_EQ(pixelAt(still, 32, 236), kGreen) << r.text();  // the stone, scaled with the root
+    EXPECT_EQ(pixelAt(still, 39, 236), kGreen) << r.text();  // the chain on the stone
+    // Hovered it has grown by half beyond its slot.
+    EXPECT_EQ(pixelAt(grown, 25, 236), kBlue) << r.text();
+}
+
+// ---- apparatus items ----
+
+TEST_F(PlusItems, AnApparatusItemIsDrawnBetweenItsTwoDecorationGroups)
+{
+    writeFile(main + "common/hud/yellow.png", solidPng(255, 255, 0));
+    writeFile(main + "common/hud/white.png", solidPng(255, 255, 255));
+    hud(sceneElement("deco_back", "yellow.png", 40, 40, 200, 60, 10) +
+        sceneElement("deco_front", "white.png", 8, 8, 200, 120, 10) +
+        "C inventory_aparatus_back\nc deco_back\nC inventory_aparatus_front\nc deco_front\n");
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "can:x\n");
+    const std::string shot = state + "/apparatus.png";
+    HarnessResult r = run(ticks(5) + "shot " + shot + "\n", " pick ^can\n");
+    EXPECT_EQ(pixelAt(shot, 28, 236), "ffff00") << r.text();  // the back alone, beyond the slot
+    EXPECT_EQ(pixelAt(shot, 3, 227), kRed) << r.text();       // the icon over the back
+    EXPECT_EQ(pixelAt(shot, 12, 236), "ffffff") << r.text();  // the front over the icon
+}
+
+}  // namespace
