@@ -26,6 +26,8 @@ public:
     NValue* getProperty(const char* name) override;
     void init() override;
     void update() override;
+    // The base block, then the search's part (VoSceneHoSave.cpp).
+    bool serialize(VoSaveArchive* archive) override;
 
     // The scene as a hidden-object scene, or null for any other kind.
     static VoSceneHo* of(VoScene* scene);
@@ -95,6 +97,9 @@ public:
     NArray<NSceneElement*> recordElements;
 
 private:
+    bool writeSearch(VoSaveArchive* archive);
+    bool readSearch(VoSaveArchive* archive);
+    bool readElementRecord(VoSaveArchive* archive);
     void bindScriptNames();
     // An object's list name needs a text; a missing one is only logged.
     void checkLocalisedName(NSceneElement* e);
