@@ -357,13 +357,6 @@ void NSceneElement::unloadResources()
     resourcesLoaded = 0;
 }
 
-bool NSceneElement::serialize(VoSaveArchive* archive)
-{
-    saveFlag = 1;
-    // The element block comes with the save archive.
-    return archive != nullptr && false;
-}
-
 bool NSceneElement::isActive() const
 {
     return active.isNumber() && roundToInt(active.number) > 0;

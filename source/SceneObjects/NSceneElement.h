@@ -180,6 +180,7 @@ public:
     virtual void init(VoScene* owner, const char* text);
     virtual void loadResources();
     virtual void unloadResources();
+    // The element block of a saved game (NSceneElementSave.cpp).
     virtual bool serialize(VoSaveArchive* archive);
     virtual void drawQuad(VoRenderable* what, float alpha, const float corners[8], const float rect[4]);
     virtual void render(float alpha, bool runtimeFlag, int index);
@@ -196,6 +197,12 @@ public:
     virtual bool query() { return false; }
 
     // ---- other operations ----
+    // Reads and drops one element block (an element the scene lacks).
+    static bool skipSerialized(VoSaveArchive* archive);
+    // The block's fields between f and the archive; the particle and image
+    // sources are returned on reading, taken from f on writing.
+    static bool serializeFields(VoSaveArchive* archive, NSceneElementFields* f, NSceneElement** particleSource,
+                                NSceneElement** imageSource);
     void cleanup();
     void setupAfterLoad();
     // Links the scenes the element's name leads to and adds its generated

@@ -990,33 +990,6 @@ NSceneElement* VoScene::findFocusedTextInput()
 
 // ---- saves ----
 
-bool VoScene::serialize(VoSaveArchive* archive)
-{
-    if (!archive)
-        return false;
-    // Writing opens with 'S' and the name; a reader has read both to find
-    // this scene, and reads tags up to 'X'.
-    if (archive->writing) {
-        uint8_t tag = 'S';
-        const char* sceneName = name;
-        if (!archive->serializeByte(&tag) || !archive->serializeString(&sceneName))
-            return false;
-        // The element, variable, task, signal and group records join here.
-        uint8_t end = 'X';
-        return archive->serializeByte(&end);
-    }
-    for (;;) {
-        uint8_t tag = 0;
-        if (!archive->serializeByte(&tag))
-            return false;
-        if (tag == 'X')
-            return true;
-        if (content && content->engine)
-            content->engine->log("Unknown serialization type");
-        return false;
-    }
-}
-
 void VoScene::applyGroupRecord(const char* groupName, const char* const* memberNames, int count)
 {
     NSceneGroup* g = findGroup(groupName);

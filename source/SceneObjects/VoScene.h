@@ -91,6 +91,7 @@ public:
     virtual VoInventoryItem* findInventoryItem(const char* name);
     // Draws the group's members (null: the main group), last first.
     virtual void draw(float alpha, NSceneGroup* group, bool setView);
+    // The scene block of a saved game (VoSceneSave.cpp).
     virtual bool serialize(VoSaveArchive* archive);
 
     // ---- lookups ----
@@ -139,6 +140,18 @@ public:
     // Replaces a group's members from a saved group record (names as saved;
     // unknown names are skipped, an unknown group drops them).
     void applyGroupRecord(const char* groupName, const char* const* memberNames, int count);
+
+    // The scene block's parts (VoSceneSave.cpp): the writer, the reader
+    // and one reader per record; reportSave logs a dropped record.
+    bool writeBlock(VoSaveArchive* archive);
+    bool readBlock(VoSaveArchive* archive);
+    bool readElement(VoSaveArchive* archive, const char* elementName, NPropertiesArray** properties);
+    bool readProperty(VoSaveArchive* archive, NPropertiesArray* properties, const char* propertyName);
+    bool readVariable(VoSaveArchive* archive, const char* variableName);
+    bool readTask(VoSaveArchive* archive, const char* taskName, NPropertiesArray** properties);
+    bool readSignal(VoSaveArchive* archive, const char* signalName);
+    bool readGroup(VoSaveArchive* archive, const char* groupName);
+    void reportSave(const char* what, const char* name);
 
     // "#runtime_loading" / "#lock_on_open" are on only when exactly 1.
     bool runtimeLoading();

@@ -28,6 +28,8 @@ public:
     NValue* getProperty(const char* name) override;
     void init() override;
     void update() override;
+    // The base block, then the search's part (VoSceneHoSave.cpp).
+    bool serialize(VoSaveArchive* archive) override;
 
     // The scene as a hidden-object scene, or null for any other kind.
     static VoSceneHo* of(VoScene* scene);
@@ -129,6 +131,9 @@ public:
     NArray<NSceneElement*> recordElements;
 
 private:
+    bool writeSearch(VoSaveArchive* archive);
+    bool readSearch(VoSaveArchive* archive);
+    bool readElementRecord(VoSaveArchive* archive);
     void bindScriptNames();
     void readListSettings();
     // "#e_ho_siluete_visible_items_count" or the key of the search's kind,

@@ -20,6 +20,9 @@ struct VoScriptVariable {
     const char* name;  // interned
     NValue* value;     // the storage
     uint8_t saved;     // written into saved games
+
+    // The value (from version 10); VoScriptRecordsSave.cpp.
+    bool serialize(class VoSaveArchive* archive);
 };
 
 using VoScriptVariableTable = NNamedArray<VoScriptVariable*>;
@@ -151,6 +154,10 @@ public:
 
     // Settles the state after one of the task's event handlers ran.
     void endHandler();
+    // The task block. A read block whose state or a sub-task state lies
+    // outside the task machine's range is consumed, changes nothing and
+    // sets damaged; false only when a record fails.
+    bool serialize(class VoSaveArchive* archive, bool* damaged = nullptr);
 };
 
 class VoScriptSignal {

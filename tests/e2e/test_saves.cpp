@@ -343,3 +343,37 @@ TEST_F(Saves, AQuicksaveIsOnlyReadNeverMoved)
 }
 
 }  // namespace
+
+namespace {
+
+// A scene's own state crosses runs: what the hall's script changed on its
+// third tick (an element's values and properties, a kept variable) is in
+// the save the switch to the shop wrote, and a new run loads it back; a
+// "no_serialize" element keeps its file state.
+TEST_F(Saves, AScenesChangedStateComesBackInANewRun)
+{
+    writeFile(data + "/data/house/data/scenes/hall/hall.scene", "O lamp\nW 10\nH 10\nO rug\nW 10\nH 10\n");
+    writeFile(data + "/data/house/data/scenes/hall/hall.script",
+              "init {\n set #open_time 0\n set #close_time 0\n set $rug.no_serialize 1\n}\n"
+              "add #n 1\nif #n = 3 {\n set $lamp.active 0\n set $lamp.no_hint 1\n set $lamp.text Hello\n"
+              " set $lamp.text_color_r 200\n set $lamp.lit 1\n set $rug.active 0\n set #kept 7\n}\n");
+    saveAnnInTheShop();
+    menu(" call &&select_profile 2\n change_content house\n", " call &&load_profile\n");
+    HarnessProcess p(data, state);
+    start(p);
+    ASSERT_TRUE(runUntil(p, "##content_name", "string house"));
+    p.send("run 30\nget hall:$lamp.active\nget hall:$lamp.no_hint\nget hall:$lamp.text\n"
+           "get hall:$lamp.text_color_r\nget hall:$lamp.lit\nget hall:$rug.active\nget hall:#kept");
+    HarnessResult back = p.finish();
+    ASSERT_EQ(back.exitCode, 0) << back.text();
+    const char* expected[] = {
+        "value hall:$lamp.active = number 0",        "value hall:$lamp.no_hint = number 1",
+        "value hall:$lamp.text = string Hello",      "value hall:$lamp.text_color_r = number 200",
+        "value hall:$lamp.lit = number 1",           "value hall:$rug.active = number 1",
+        "value hall:#kept = number 7",
+    };
+    for (const char* line : expected)
+        EXPECT_TRUE(back.has(line)) << line << "\n" << back.text();
+}
+
+}  // namespace
