@@ -22,6 +22,7 @@ struct KHarness {
     // Every switch between windowed and fullscreen fails (a driver that
     // refuses the mode).
     bool fullscreenFails = false;
+    bool fullscreenEnterFails = false;  // only switches into fullscreen are refused
 
     // The window's foreground state as the harness sets it.
     bool active = true;

@@ -169,6 +169,7 @@ void KWindow::setSoftwareCursor(bool software)
 
 void KWindow::setSystemCursorVisible(bool visible)
 {
+    cursorShown = visible;
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -500,7 +501,7 @@ bool KWindow::toggleFullScreen(bool full)
 {
     if (!window)
         return false;
-    if (KHarness::get().fullscreenFails) {
+    if (KHarness::get().fullscreenFails || (full && KHarness::get().fullscreenEnterFails)) {
         KSystem::log("System: cannot switch to %s: refused", full ? "fullscreen" : "windowed");
         return false;
     }
@@ -508,6 +509,8 @@ bool KWindow::toggleFullScreen(bool full)
         KSystem::log("System: cannot switch to %s: %s", full ? "fullscreen" : "windowed", SDL_GetError());
         return false;
     }
+    if (full != fullscreen)
+        switches++;
     fullscreen = full;
     if (!full && !KHarness::get().windowAtGameSize)
         SDL_SetWindowSize(window, logicalWidth, logicalHeight);

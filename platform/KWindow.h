@@ -100,6 +100,11 @@ public:
     bool toggleFullScreen(bool fullscreen);
     void leaveFullScreen() { toggleFullScreen(false); }
     bool isFullScreen() const { return fullscreen; }
+    // What the harness reports: the aspect lock, the system cursor, and the
+    // successful changes between windowed and fullscreen since the start.
+    bool isAspectLocked() const { return aspectLocked; }
+    bool systemCursorShown() const { return cursorShown; }
+    int fullScreenSwitches() const { return switches; }
     void raise();
 
     // One idle step of a wait (paused or suspended): the harness's frame hook
@@ -135,6 +140,8 @@ private:
     int logicalHeight = 768;
     bool aspectLocked = false;
     bool fullscreen = false;
+    bool cursorShown = true;
+    int switches = 0;
     bool quit = false;
     int maxFps = 0;
     EventHandler handler = nullptr;

@@ -323,6 +323,31 @@ public:
         NSceneElement* lastGlitter = nullptr;
     };
     HintSearch hints;
+    // One scene searched for hints; glitter asks for places to sparkle.
+    void collectSceneHints(VoScene* scene, bool glitter);
+    // The full search behind a hint request.
+    void collectHints();
+    // The three searches' results published to the hud and journal scripts.
+    void requestHint();
+    void requestGlitterHint();
+    void checkLocationTasks();
+    // Searches one queued record unless its scene was searched already
+    // (the record is then deleted); the skip rule looks at mini-games and,
+    // with skipZoomZones, zoom zones.
+    bool searchHintRecord(ScenePortal* record, bool glitter, bool skipZoomZones);
+    void drainHintZoomZones();
+    void clearHintResults();
+    void publishHint(NSceneElement* r, VoInventoryItem* item, VoScriptTask* task, bool elsewhere,
+                     VoScene* targetLocation, VoScene* targetScene);
+    // The hud cells the hint scripts read, found or created once at start.
+    struct HintCells {
+        NValue *shown = nullptr, *forGlitter = nullptr, *element = nullptr, *elementItem = nullptr,
+               *element2 = nullptr, *x = nullptr, *y = nullptr, *scene = nullptr, *scene2 = nullptr,
+               *glitterElement = nullptr, *glitterX = nullptr, *glitterY = nullptr;
+    };
+    HintCells hintCells;
+    // The option, scroll and hint natives (VoContentNatives.cpp).
+    void bindContentNatives();
 
     // The pointer, light and tooltip elements, the root signals and
     // functions the tick raises and calls, and the game.cfg values the tick

@@ -228,6 +228,7 @@ void VoContent::bindScriptVariables()
     }
     bindContentElements();
     bindProfileNatives();
+    bindContentNatives();
 }
 
 void VoContent::checkDuplicateNames()

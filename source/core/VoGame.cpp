@@ -516,7 +516,7 @@ void VoGame::readOptionsText(const char* text, NValue* options)
     }
 }
 
-void VoGame::saveOptions()
+bool VoGame::saveOptions()
 {
     char text[512];
     std::snprintf(text, sizeof(text),
@@ -524,5 +524,10 @@ void VoGame::saveOptions()
                   optionInt(OPTION_FULLSCREEN), optionInt(OPTION_HARDWARE_CURSOR), optionFloat(OPTION_MUSIC),
                   optionFloat(OPTION_SFX), optionFloat(OPTION_VOICE), optionInt(OPTION_FIXED_ASPECT_RATIO),
                   optionInt(OPTION_HD_GRAPHICS));
-    KSystem::writeFileAtomic(optionsPath(), text, std::strlen(text));
+    // Written whole beside the old file and moved over it: a failed write
+    // leaves the old options in place.
+    if (KSystem::writeFileAtomic(optionsPath(), text, std::strlen(text)))
+        return true;
+    KSystem::log("Game: cannot write %s", optionsPath().c_str());
+    return false;
 }

@@ -64,7 +64,7 @@ public:
     // Reads an options file's text into the OPTION_COUNT values of
     // options (the fuzz target feeds it bytes). Any thread.
     static void readOptionsText(const char* text, NValue* options);
-    void saveOptions();
+    bool saveOptions();  // false (logged) when the file was not written
     std::string optionsPath() const;
 
     // An option's integer reading: its number rounded half away from zero.

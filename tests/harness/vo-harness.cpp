@@ -225,8 +225,20 @@ const Command commands[] = {
          return 0;
      }},
     {"max-texture", [](const Args& a) -> long long { KHarness::get().maxTextureSize = toInt(a, 1); return 0; }},
+    // fullscreen-fails [on|off|enter]: "enter" refuses only switches into
+    // fullscreen (leaving it still works).
     {"fullscreen-fails", [](const Args& a) -> long long {
-         KHarness::get().fullscreenFails = !(a.size() > 1 && a[1] == "off");
+         const bool enter = a.size() > 1 && a[1] == "enter";
+         KHarness::get().fullscreenFails = !(a.size() > 1 && (a[1] == "off" || enter));
+         KHarness::get().fullscreenEnterFails = enter;
+         return 0;
+     }},
+    {"window", [](const Args&) -> long long {
+         KWindow* w = window();
+         std::printf("window fullscreen %d aspect-locked %d cursor-shown %d switches %d\n",
+                     w && w->isFullScreen() ? 1 : 0, w && w->isAspectLocked() ? 1 : 0,
+                     w && w->systemCursorShown() ? 1 : 0, w ? w->fullScreenSwitches() : 0);
+         std::fflush(stdout);
          return 0;
      }},
     {"mouse-down", [](const Args& a) -> long long {
