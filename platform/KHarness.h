@@ -43,6 +43,8 @@ struct KHarness {
 
     // Replaces the state folder (used as it is, created when missing).
     std::string stateFolder;
+    // Every atomic write into the state folder fails as on a full disk.
+    bool diskFull = false;
 
     // Called after every presented frame and every idle wait of the frame
     // loop (paused or suspended); the harness runs its scenario from here.

@@ -267,8 +267,25 @@ bool KSystem::createFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// The harness's full disk: writes into the state folder fail with ENOSPC.
+bool stateDiskFull(const std::string& path)
+{
+    const KHarness& h = KHarness::get();
+    if (!h.diskFull || h.stateFolder.empty())
+        return false;
+    return path.compare(0, h.stateFolder.size(), h.stateFolder) == 0;
+}
+
+}  // namespace
+
 bool KSystem::writeFileAtomic(const std::string& path, const void* data, size_t size)
 {
+    if (stateDiskFull(path)) {
+        errno = ENOSPC;
+        return false;
+    }
     const std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -294,6 +311,45 @@ bool KSystem::writeFileAtomic(const std::string& path, const void* data, size_t 
         return false;
     }
     return true;
+}
+
+KSystem::ReadResult KSystem::readFile(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? kMissing : kUnreadable;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kUnreadable;
+    }
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            bytes->clear();
+            return kUnreadable;
+        }
+        if (n == 0)
+            break;
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return kRead;
+}
+
+bool KSystem::removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool KSystem::moveFile(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 unsigned KSystem::startSeed()

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class KSystem {
 public:
@@ -62,6 +64,14 @@ public:
     // Writes a whole file through a temporary file in the same folder, flushed
     // and renamed over the old one, so a crash never leaves a broken file.
     static bool writeFileAtomic(const std::string& path, const void* data, size_t size);
+    // Reads a whole file of the machine (not through the data archives).
+    // Any thread.
+    enum ReadResult { kRead, kMissing, kUnreadable };
+    static ReadResult readFile(const std::string& path, std::vector<uint8_t>* bytes);
+    // Removes a file; true when it is gone afterwards (missing counts).
+    static bool removeFile(const std::string& path);
+    // Renames a file over another in the same folder; false when it failed.
+    static bool moveFile(const std::string& from, const std::string& to);
 
     // The seed of the process's random sources: the clock in seconds, or the
     // seed the test harness fixed.

@@ -20,6 +20,7 @@
 #include "VoGame.h"
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
+#include "VoSaveArchive.h"
 #include "VoSceneServices.h"
 #include "VoTextInput.h"
 #include "VoShader.h"
@@ -987,9 +988,29 @@ NSceneElement* VoScene::findFocusedTextInput()
 
 bool VoScene::serialize(VoSaveArchive* archive)
 {
-    // The save stream's records come with the save archive; until then
-    // nothing is written and the caller is told so.
-    return archive != nullptr && false;
+    if (!archive)
+        return false;
+    // Writing opens with 'S' and the name; a reader has read both to find
+    // this scene, and reads tags up to 'X'.
+    if (archive->writing) {
+        uint8_t tag = 'S';
+        const char* sceneName = name;
+        if (!archive->serializeByte(&tag) || !archive->serializeString(&sceneName))
+            return false;
+        // The element, variable, task, signal and group records join here.
+        uint8_t end = 'X';
+        return archive->serializeByte(&end);
+    }
+    for (;;) {
+        uint8_t tag = 0;
+        if (!archive->serializeByte(&tag))
+            return false;
+        if (tag == 'X')
+            return true;
+        if (content && content->engine)
+            content->engine->log("Unknown serialization type");
+        return false;
+    }
 }
 
 void VoScene::applyGroupRecord(const char* groupName, const char* const* memberNames, int count)

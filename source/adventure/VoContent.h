@@ -11,6 +11,8 @@
 #include "VoScriptIncludeCache.h"
 #include "VoScriptRecords.h"
 
+#include <string>
+
 class KGraphic;
 class NSceneElement;
 class VoConfiguration;
@@ -23,6 +25,7 @@ class VoScript;
 class VoScriptFunction;
 class VoTexture;
 class VoSound;
+class VoSaveArchive;
 struct KCursor;
 
 // One open zoom zone: an overlay scene with its open or close animation.
@@ -322,6 +325,42 @@ public:
     // table of profile (table 0 when none is selected; a number outside
     // 0 to 10 leaves them none).
     void bindProfileVariables(int profile);
+
+    // ---- profiles and saved games (VoContentProfiles.cpp, VoContentSave.cpp) ----
+    // The profile list: loadProfiles binds the ten name values first (at
+    // start); reloadProfiles reads it again (after a load, at a content load).
+    void loadProfiles();
+    void reloadProfiles();
+    bool saveProfiles();
+    // The profile list's body (current profile, count, profile blocks).
+    bool serializeProfiles(VoSaveArchive* archive);
+    // The current profile's game; false when refused or not written (the
+    // old file then stays as it was).
+    bool saveGame();
+    // A saved game's file; true when read, or when there is none (a new game).
+    // A file that fails is moved aside as ".bad" unless kept in place.
+    bool loadGame(const char* path, bool keepInPlace = false);
+    bool deleteProfile(int profile);
+    bool deleteProfileAndShift(int profile);
+    // The saved-game body; its tagged records, written and read.
+    bool serialize(VoSaveArchive* archive);
+    bool writeRecords(VoSaveArchive* archive);
+    bool readRecords(VoSaveArchive* archive);
+    // "##profile_index" rounded (0 when it is not a number).
+    int currentProfile() const;
+    // The state folder ("GE" within it for the premium edition), the profile
+    // list, and a profile's saved game of a content ("" when the profile's
+    // name is not a text).
+    static std::string stateFolder();
+    static std::string profilesPath();
+    std::string savePath(int profile, const char* contentName) const;
+    // The autosave of a switch that lands on a gameplay scene.
+    void autosave();
+    // Puts transient play down before a save (the taken element back, the
+    // press ended, pending actions completed).
+    void settleForSave(VoScene* scene);
+    // The profile natives on the root script.
+    void bindProfileNatives();
 
     const char* name = nullptr;
     const char* folder = nullptr;

@@ -105,8 +105,8 @@ void VoContent::start()
     bindScriptVariables();
     checkDuplicateNames();
     initInventoryBar();
-    // The profile list and the punishment effect arrive with their own
-    // parts.
+    // The punishment effect arrives with its own part.
+    loadProfiles();
     openSystemScenes();
     startPunishmentEffect();
     if (rootScene && rootScene->script)
@@ -227,6 +227,7 @@ void VoContent::bindScriptVariables()
         cursors[i] = KCursor::load(KSystem::resolveDataPath(path).c_str());
     }
     bindContentElements();
+    bindProfileNatives();
 }
 
 void VoContent::checkDuplicateNames()

@@ -229,7 +229,8 @@ void VoContent::switchScenes()
     }
 
     // The autosave of a gameplay scene (the profile's game, then the profile
-    // list) joins here.
+    // list).
+    autosave();
     resetInventoryBar();
 
     if (mainScene) {

@@ -11,6 +11,7 @@
 
 class NSceneElement;
 class VoContent;
+class VoSaveArchive;
 class VoTexture;
 
 class VoInventoryItem {
@@ -41,6 +42,8 @@ public:
     virtual void untake();
     // Used up: out of the bar and no longer held.
     virtual void use();
+    // The item block of a saved game (VoInventoryItemSave.cpp).
+    virtual bool serialize(VoSaveArchive* archive);
 
     // "picked" / "used" not 0; "total_count" rounded half away from zero.
     bool isPicked() const;

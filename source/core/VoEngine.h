@@ -128,6 +128,10 @@ public:
     // False (logged) while a loader runs or a loaded content waits.
     bool loaderAvailable(const char* name);
     void joinLoaderThread();
+    // The current profile's saved game into the content waiting to be
+    // switched in: "profile_loaded" on success, else "corrupted_profile"
+    // and the waiting content is dropped (VoEngineProfiles.cpp).
+    bool loadProfileSave();
     // The loader's body (also run on the main thread by "goto").
     void loadContent(const char* name);
     // Hands a finished content over to the main thread, which takes it at

@@ -151,7 +151,8 @@ void VoEngine::loadContent(const char* text)
     if (preloaded && preloaded->name == name) {
         // The pushed content comes back; the swap (main thread) empties the
         // preloaded slot, so this thread writes no engine field. Its profile
-        // list is read again with the profiles.
+        // list is read again: another content may have changed it.
+        preloaded->reloadProfiles();
         loadedContent.store(preloaded, std::memory_order_release);
         loadedRaise.store(true, std::memory_order_release);
         return;

@@ -106,6 +106,22 @@ void bindEffectCommand(VoEffect* effect, int finishSlot, VoScript* script, VoScr
 void runEffectCallback(VoEffectCallback* record, VoEffect* effect);
 void commandEffectFinish(VoScript* script, VoScriptCommand* statement);
 void commandEffectRemove(VoScript* script, VoScriptCommand* statement);
+// The value effects (move, turns, orbit, variable tween, wobble).
+void commandEffectMove(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotate(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotateTo(VoScript* script, VoScriptCommand* statement);
+void commandEffectRotateAround(VoScript* script, VoScriptCommand* statement);
+void commandEffectTick(VoScript* script, VoScriptCommand* statement);
+void commandEffectWobble(VoScript* script, VoScriptCommand* statement);
+// The drawing effects (gradient, stretch, sand, black hole, brush, page
+// turn, rope).
+void commandEffectGradient(VoScript* script, VoScriptCommand* statement);
+void commandEffectStretch(VoScript* script, VoScriptCommand* statement);
+void commandEffectSand(VoScript* script, VoScriptCommand* statement);
+void commandEffectBlackHole(VoScript* script, VoScriptCommand* statement);
+void commandEffectBrush(VoScript* script, VoScriptCommand* statement);
+void commandEffectChangePage(VoScript* script, VoScriptCommand* statement);
+void commandEffectRope(VoScript* script, VoScriptCommand* statement);
 
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);

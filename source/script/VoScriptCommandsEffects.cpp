@@ -138,14 +138,20 @@ void bindEffectCommand(VoEffect* effect, int finishSlot, VoScript* script, VoScr
         for (VoEffect* other : own->effects)
             if (other && !other->removed)
                 effect->supersede(other);
-    VoScene* target = effect->element ? effect->element->scene : nullptr;
+    // An effect without an element (a tick in a scene with none) lives in
+    // the commanding script's scene.
+    VoScene* target = effect->element ? effect->element->scene : script->scene;
     if (!target) {
         delete effect;
         return;
     }
     target->effects.append(effect);
-    if (VoScriptVariable* v = script->findVariable("#effect_element"))
-        *v->value = effect->element->selfValue;
+    if (VoScriptVariable* v = script->findVariable("#effect_element")) {
+        if (effect->element)
+            *v->value = effect->element->selfValue;
+        else
+            v->value->clear();
+    }
 }
 
 void commandEffectFinish(VoScript* script, VoScriptCommand* statement)

@@ -220,6 +220,8 @@ public:
 
     VoScriptVariable* findVariable(const char* name);
     void reset();
+    // The profile block of the profile list (VoContentProfiles.cpp).
+    bool serialize(class VoSaveArchive* archive);
 
     VoContent* content = nullptr;
     NProducer<NValue> values;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -388,6 +389,31 @@ const Command commands[] = {
          for (const std::string& row : rows)
              say("%s\n", row);
          say("%s\n", std::string("sounds end"));
+         return 0;
+     }},
+    // crash: the process ends at once, as a power cut would (no shutdown,
+    // nothing flushed or written, nothing more printed).
+    {"crash", [](const Args&) -> long long { std::_Exit(0); }},
+    // disk-full on|off: atomic writes into the state folder fail (ENOSPC).
+    {"disk-full", [](const Args& a) -> long long {
+         KHarness::get().diskFull = !(a.size() > 1 && a[1] == "off");
+         return 0;
+     }},
+    // files: "file PATH SIZE" for every file under the state folder, sorted,
+    // then "files end".
+    {"files", [](const Args&) -> long long {
+         namespace fs = std::filesystem;
+         const fs::path root = KHarness::get().stateFolder;
+         std::vector<std::string> rows;
+         std::error_code ec;
+         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+             if (it->is_regular_file(ec))
+                 rows.push_back("file " + it->path().lexically_relative(root).string() + " " +
+                                std::to_string(it->file_size(ec)));
+         std::sort(rows.begin(), rows.end());
+         for (const std::string& row : rows)
+             say("%s\n", row);
+         say("%s\n", std::string("files end"));
          return 0;
      }},
     {"engine", [](const Args&) -> long long {

@@ -93,7 +93,11 @@ TEST_F(DemoClockTest, LookingWindsTheClockOnByOneToFiveHours)
         EXPECT_LE(hours, 5);
         EXPECT_EQ(hours, std::floor(hours));
     }
-    tick(25);
+    // The hands sweep to the wound time over a second, then show it.
+    for (int i = 0; i < 125; i++) {
+        tick(1);
+        office->updateEffects();
+    }
     expectHandsMatchTheTime();
 }
 

@@ -6,52 +6,13 @@
 #include "ScriptRunFixture.h"
 #include "VoEffect.h"
 
-namespace {
-// A base effect of p1 steps on the element p0 (p2 seconds instead when not
-// 0), finish slot 3 ("e**bb").
-void makeBaseEffect(VoScript* script, VoScriptCommand* statement)
-{
-    const NValue* e = script->resolve(statement->param(0), false);
-    if (!e || e->kind != NVALUE_ELEMENT || !e->pointer)
-        return;
-    const NValue* n = script->resolve(statement->param(1), false);
-    const NValue* seconds = script->resolve(statement->param(2), false);
-    VoEffect* fx = new VoEffect(e->as<NSceneElement>(), EFFECT_ROTATE);
-    fx->total = uint32_t(n && n->isNumber() ? n->number : 0);
-    if (seconds && seconds->isNumber() && seconds->number != 0)
-        fx->total = effectStepsFromSeconds(seconds->number);
-    bindEffectCommand(fx, 3, script, statement);
-}
-
-// The same on another kind, to show supersede keeps to one kind.
-void makeOtherKind(VoScript* script, VoScriptCommand* statement)
-{
-    const NValue* e = script->resolve(statement->param(0), false);
-    if (!e || e->kind != NVALUE_ELEMENT || !e->pointer)
-        return;
-    const NValue* n = script->resolve(statement->param(1), false);
-    VoEffect* fx = new VoEffect(e->as<NSceneElement>(), EFFECT_MOVE);
-    fx->total = uint32_t(n && n->isNumber() ? n->number : 0);
-    bindEffectCommand(fx, 5, script, statement);
-}
-}  // namespace
-
 class EffectScriptTest : public ScriptRunFixture {
 protected:
     void SetUp() override
     {
         ScriptRunFixture::SetUp();
-        override("effect_rotate", &makeBaseEffect);
-        override("effect_move", &makeOtherKind);
         content->activeScene = office;
         VoEffect::resetIds(0);
-    }
-
-    void override(const char* name, VoScriptCommandHandler h)
-    {
-        VoScriptCommandInfo* row = VoScriptCommandTable::findByText(name);
-        saved.push_back({row, row->handler});
-        row->handler = h;
     }
 
     // A tick as the content runs it: the scripts, then the scenes' effects.
@@ -74,20 +35,20 @@ TEST_F(EffectScriptTest, LifecycleOfTheCallbackForms)
         const char* variable;
         float expected;
     } cases[] = {
-        {"block in tick 101", "init {\n effect_rotate $door 100 0 { add #done 1 }\n}", 100, "#done", -999},
-        {"block in tick 101", "init {\n effect_rotate $door 100 0 { add #done 1 }\n}", 101, "#done", 1},
-        {"total 1: no step call", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 1 0 &step &fin\n}", 5,
+        {"block in tick 101", "init {\n effect_rotate $door 0 1 { add #done 1 }\n}", 100, "#done", -999},
+        {"block in tick 101", "init {\n effect_rotate $door 0 1 { add #done 1 }\n}", 101, "#done", 1},
+        {"total 1: no step call", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 0 0.01 &step &fin\n}", 5,
          "#steps", -999},
-        {"total 1: finish once", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 1 0 &step &fin\n}", 5,
+        {"total 1: finish once", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 0 0.01 &step &fin\n}", 5,
          "#done", 1},
-        {"4 steps over total 5", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 5 0 &step &fin\n}", 10,
+        {"4 steps over total 5", "fun &step { add #steps 1 }\nfun &fin { add #done 1 }\ninit {\n effect_rotate $door 0 0.05 &step &fin\n}", 10,
          "#steps", 4},
-        {"F then block", "fun &step { add #steps 1 }\ninit {\n effect_rotate $door 3 0 &step { add #done 5 }\n}", 10, "#done", 5},
-        {"F then block: steps", "fun &step { add #steps 1 }\ninit {\n effect_rotate $door 3 0 &step { add #done 5 }\n}", 10, "#steps", 2},
+        {"F then block", "fun &step { add #steps 1 }\ninit {\n effect_rotate $door 0 0.03 &step { add #done 5 }\n}", 10, "#done", 5},
+        {"F then block: steps", "fun &step { add #steps 1 }\ninit {\n effect_rotate $door 0 0.03 &step { add #done 5 }\n}", 10, "#steps", 2},
         {"-2 s ends at the first update", "init {\n effect_rotate $door 0 -2 { add #done 1 }\n}", 2, "#done", 1},
         {"1 s is 100 steps", "init {\n effect_rotate $door 0 1 { add #done 1 }\n}", 100, "#done", -999},
-        {"F alone is the finish", "fun &fin { add #done 1 }\ninit {\n effect_rotate $door 3 0 &fin\n}", 10, "#done", 1},
-        {"a finish function gets the formals too", "fun &fin %e %i { set #id %i }\ninit {\n effect_rotate $door 3 0 &fin 0\n}", 10, "#id", 0},
+        {"F alone is the finish", "fun &fin { add #done 1 }\ninit {\n effect_rotate $door 0 0.03 &fin\n}", 10, "#done", 1},
+        {"a finish function gets the formals too", "fun &fin %e %i { set #id %i }\ninit {\n effect_rotate $door 0 0.03 &fin 0\n}", 10, "#id", 0},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -101,8 +62,8 @@ TEST_F(EffectScriptTest, LifecycleOfTheCallbackForms)
 
 TEST_F(EffectScriptTest, AStepFunctionWithTwoFormalsGetsTheElementAndTheId)
 {
-    load("fun &step %e %i {\n set #el %e\n set #id %i\n}\nfun &nothing { set #plain 1 }\ninit {\n effect_rotate $door 3 0 &nothing 0\n"
-         " effect_rotate $door 3 0 &step { set #end 1 }\n}");
+    load("fun &step %e %i {\n set #el %e\n set #id %i\n}\nfun &nothing { set #plain 1 }\ninit {\n effect_rotate $door 0 0.03 &nothing 0\n"
+         " effect_rotate $door 0 0.03 &step { set #end 1 }\n}");
     frame(2);
     EXPECT_EQ(var("#el")->kind, NVALUE_ELEMENT);
     EXPECT_EQ(var("#el")->pointer, door);
@@ -112,8 +73,8 @@ TEST_F(EffectScriptTest, AStepFunctionWithTwoFormalsGetsTheElementAndTheId)
 
 TEST_F(EffectScriptTest, IdsCountFromZeroAndReachTheFinishBlock)
 {
-    load("init {\n effect_rotate $door 2 0 { set #seen #effect_id }\n set #first #effect_id\n"
-         " effect_move $door 2 0 0 0 0\n set #second #effect_id\n set #who #effect_element\n}");
+    load("init {\n effect_rotate $door 0 0.02 { set #seen #effect_id }\n set #first #effect_id\n"
+         " effect_move $door 0 0 0 0.02 0\n set #second #effect_id\n set #who #effect_element\n}");
     EXPECT_EQ(num("#first"), 0);
     EXPECT_EQ(num("#second"), 1);
     EXPECT_EQ(var("#who")->pointer, door);
@@ -125,8 +86,8 @@ TEST_F(EffectScriptTest, SupersedeEndsOnlyTheSameKindOnTheSameElement)
 {
     NSceneElement* lamp = office->addElement("lamp");
     office->script->findVariable("$lamp", &lamp->selfValue);
-    load("init {\n effect_rotate $door 50 0 { add #first 1 }\n effect_move $door 50 0 0 0 { add #move 1 }\n"
-         " effect_rotate $lamp 50 0 { add #lamp 1 }\n effect_rotate $door 50 0 { add #second 1 }\n}");
+    load("init {\n effect_rotate $door 0 0.5 { add #first 1 }\n effect_move $door 0 0 0 0.5 { add #move 1 }\n"
+         " effect_rotate $lamp 0 0.5 { add #lamp 1 }\n effect_rotate $door 0 0.5 { add #second 1 }\n}");
     frame(1);
     EXPECT_EQ(num("#first"), 1);  // ended when the newer one was made: reports in the next tick
     frame(1);
@@ -139,9 +100,9 @@ TEST_F(EffectScriptTest, SupersedeEndsOnlyTheSameKindOnTheSameElement)
 
 TEST_F(EffectScriptTest, AnotherScenesScriptSupersedesNothingInTheElementsScene)
 {
-    load("init {\n effect_rotate $door 50 0 { add #first 1 }\n}");
+    load("init {\n effect_rotate $door 0 0.5 { add #first 1 }\n}");
     root->script->findVariable("$door", &door->selfValue);
-    load("init {\n effect_rotate $door 50 0 { add #hud 1 }\n}", root->script);
+    load("init {\n effect_rotate $door 0 0.5 { add #hud 1 }\n}", root->script);
     EXPECT_EQ(office->effects.count, 2);  // joined the element's scene
     EXPECT_EQ(root->effects.count, 0);
     frame(5);
@@ -165,7 +126,7 @@ TEST_F(EffectScriptTest, FinishAndRemoveById)
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        const std::string text = "init {\n effect_rotate $door 500 0 { add #done 1 }\n}\nadd #t 1\nif #t == 2 {\n " + std::string(c.command) + "\n}";
+        const std::string text = "init {\n effect_rotate $door 0 5 { add #done 1 }\n}\nadd #t 1\nif #t == 2 {\n " + std::string(c.command) + "\n}";
         load(text.c_str());
         frame(4);
         EXPECT_EQ(num("#done"), c.done) << c.name;
@@ -176,7 +137,7 @@ TEST_F(EffectScriptTest, FinishAndRemoveById)
 TEST_F(EffectScriptTest, FinishInAnotherSceneThanTheActiveOneDoesNothing)
 {
     content->activeScene = hall;
-    load("init {\n effect_rotate $door 500 0 { add #done 1 }\n effect_finish 0\n effect_remove 0\n}");
+    load("init {\n effect_rotate $door 0 5 { add #done 1 }\n effect_finish 0\n effect_remove 0\n}");
     frame(3);
     EXPECT_EQ(num("#done"), -999);
     EXPECT_EQ(office->effects.count, 1);
@@ -191,11 +152,11 @@ TEST_F(EffectScriptTest, CallbacksThatRemoveEffectsOrDropTheList)
         float second;
         int left;
     } cases[] = {
-        {"removes itself", "init {\n effect_rotate $door 1 0 { effect_remove 0 }\n effect_move $door 9 0 0 0 { add #second 1 }\n}", 1, 0},
-        {"removes the next", "init {\n effect_rotate $door 1 0 { effect_remove 1 }\n effect_move $door 9 0 0 0 { add #second 1 }\n}", -999, 0},
-        {"finishes the next", "init {\n effect_rotate $door 1 0 { effect_finish 1 }\n effect_move $door 90 0 0 0 { add #second 1 }\n}", 1, 0},
-        {"appends one", "init {\n effect_rotate $door 1 0 { effect_move $door 2 0 0 0 { add #second 1 } }\n}", 1, 0},
-        {"drops the list", "init {\n effect_rotate $door 1 0 { set #drop 1 }\n effect_move $door 9 0 0 0 { add #second 1 }\n}", -999, 0},
+        {"removes itself", "init {\n effect_rotate $door 0 0.01 { effect_remove 0 }\n effect_move $door 0 0 0 0.09 { add #second 1 }\n}", 1, 0},
+        {"removes the next", "init {\n effect_rotate $door 0 0.01 { effect_remove 1 }\n effect_move $door 0 0 0 0.09 { add #second 1 }\n}", -999, 0},
+        {"finishes the next", "init {\n effect_rotate $door 0 0.01 { effect_finish 1 }\n effect_move $door 0 0 0 0.9 { add #second 1 }\n}", 1, 0},
+        {"appends one", "init {\n effect_rotate $door 0 0.01 { effect_move $door 0 0 0 0.02 { add #second 1 } }\n}", 1, 0},
+        {"drops the list", "init {\n effect_rotate $door 0 0.01 { set #drop 1 }\n effect_move $door 0 0 0 0.09 { add #second 1 }\n}", -999, 0},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -215,7 +176,7 @@ TEST_F(EffectScriptTest, CallbacksThatRemoveEffectsOrDropTheList)
 
 TEST_F(EffectScriptTest, ADropDuringTheWalkDeletesOnlyAfterIt)
 {
-    load("init {\n effect_rotate $door 1 0 { add #done 1 }\n effect_move $door 90 0 0 0 { add #second 1 }\n}");
+    load("init {\n effect_rotate $door 0 0.01 { add #done 1 }\n effect_move $door 0 0 0 0.9 { add #second 1 }\n}");
     // The release a leaving callback triggers, modelled by a native finish.
     static VoScene* scene;
     scene = office;
