@@ -1,7 +1,8 @@
 // Contents: the start of a content of 100 scenes of 100 elements each (scene
-// list, scripts, scene files, link and init passes, bindings) against the
-// time to read and decode its files alone (scene records and script text),
-// and against splitting the same bytes with the standard library.
+// list, scripts, scene files, generated element tasks, link and init passes,
+// bindings) against the time to read and decode its files alone (scene
+// records and script text), and against splitting the same bytes with the
+// standard library.
 
 #include "KSystem.h"
 #include "NFileBuffer.h"
@@ -28,17 +29,29 @@ namespace {
 constexpr int kScenes = 100;
 constexpr int kElements = 100;
 
+// The element's name: most are plain, three in ten take generated scripts
+// from their names (a portal, a pick-up made of parts, a zoom zone).
+std::string elementName(int i)
+{
+    switch (i % 10) {
+    case 1: return "portal_s" + std::to_string(i % kScenes) + "_" + std::to_string(i) + ":right";
+    case 2: return "gem" + std::to_string(i) + "_01:inventory";
+    case 3: return "zz_box" + std::to_string(i);
+    default: return "e" + std::to_string(i);
+    }
+}
+
 // The records of one element: a size, an x and y track, rotation and scale,
 // a looping alpha track, a parent every tenth element (no pictures: the
 // start opens no gameplay scene's resources).
 std::string elementRecords(int i)
 {
-    char text[400];
+    char text[500];
     const std::string parent = i % 10 ? "P e" + std::to_string(i - i % 10) + "\n" : "";
     std::snprintf(text, sizeof text,
-                  "O e%d\nW 16\nH 16\n%sX 3\nK 0 %d\nK 50 %d\nK 100 %d\nY 1\nK 0 %d\nR 1\nK 0 1\nS 1\nK 0 1\n"
+                  "O %s\nW 16\nH 16\n%sX 3\nK 0 %d\nK 50 %d\nK 100 %d\nY 1\nK 0 %d\nR 1\nK 0 1\nS 1\nK 0 1\n"
                   "B 2\nK 0 1\nK 200 0\n",
-                  i, parent.c_str(), i * 5 % 600, i * 5 % 600 + 20, i * 5 % 600, i * 7 % 400);
+                  elementName(i).c_str(), parent.c_str(), i * 5 % 600, i * 5 % 600 + 20, i * 5 % 600, i * 7 % 400);
     return text;
 }
 
@@ -115,6 +128,10 @@ static void BM_ContentStart100Scenes(benchmark::State& state)
     data.write("data/content.cfg", "main=main\n");
     data.write("data/game.cfg", "startup=s0\n");
     data.write("data/game.script", "fun &on_startup {\n set #started 1\n}\n");
+    // The shared blocks the generated element tasks include.
+    for (const char* block : {"task_portal", "task_inventory", "task_zz"})
+        data.write(std::string("data/scripts/") + block + ".script",
+                   "init {\n enable\n}\non_click {\n set ##clicked 1\n}\n");
     {
         vo_bench::BenchEngine made(false, vo_bench::BenchEngine::kGame);
         VoEngine* engine = made.engine;

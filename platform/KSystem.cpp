@@ -12,12 +12,17 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -216,6 +221,12 @@ void KSystem::openExternalLink(const char* link)
 {
     if (!link || !*link)
         return;
+    // Links come from game data: only web pages open, so no link can make
+    // the desktop run a program or open a local file.
+    if (strncasecmp(link, "http://", 7) != 0 && strncasecmp(link, "https://", 8) != 0) {
+        log("System: only http and https links open");
+        return;
+    }
     if (linkListener) {
         linkListener(link, linkListenerUser);
         return;
@@ -356,6 +367,89 @@ unsigned KSystem::startSeed()
 {
     const KHarness& h = KHarness::get();
     return h.seedSet ? h.seed : static_cast<unsigned>(time(nullptr));
+}
+
+namespace {
+
+// A user-dirs.dirs value: "$HOME/..." or an absolute path, in quotes.
+std::string userDirsEntry(const std::string& home)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string file = (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            value = home + value.substr(5);
+        // A relative entry means nothing here; the default takes over.
+        return !value.empty() && value[0] == '/' ? value : std::string();
+    }
+    return std::string();
+}
+
+const double processStart = KSystem::getMilliseconds();
+
+}  // namespace
+
+std::string KSystem::documentsFolder()
+{
+    std::string folder;
+    const char* explicitFolder = std::getenv("XDG_DOCUMENTS_DIR");
+    const char* home = std::getenv("HOME");
+    if (explicitFolder && *explicitFolder)
+        folder = explicitFolder;
+    else if (home && *home) {
+        folder = userDirsEntry(home);
+        if (folder.empty())
+            folder = std::string(home) + "/Documents";
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || !createFolder(folder))
+        return std::string();
+    return folder;
+}
+
+bool KSystem::listFolder(const std::string& path, std::vector<FolderEntry>* entries)
+{
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return false;
+    entries->clear();
+    while (const dirent* d = ::readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        const std::string full = path + "/" + d->d_name;
+        const bool folder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries->push_back(FolderEntry{d->d_name, folder});
+    }
+    ::closedir(dir);
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool KSystem::copyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in.is_open())
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    return writeFileAtomic(to, bytes.data(), bytes.size());
+}
+
+long long KSystem::elapsedMilliseconds()
+{
+    return static_cast<long long>(getMilliseconds() - processStart);
 }
 
 double KSystem::getMilliseconds()

@@ -37,8 +37,9 @@ public:
     using MessageBoxListener = void (*)(const char* title, const char* text, void* user);
     static void setMessageBoxListener(MessageBoxListener listener, void* user);
 
-    // Opens a web link or document with the desktop's default handler
-    // (xdg-open, run without a shell), or hands it to the installed listener.
+    // Opens a web link with the desktop's default handler (xdg-open, run
+    // without a shell), or hands it to the installed listener; links other
+    // than http and https are refused with a log line.
     static void openExternalLink(const char* link);
     using LinkListener = void (*)(const char* link, void* user);
     static void setLinkListener(LinkListener listener, void* user);
@@ -72,6 +73,27 @@ public:
     static bool removeFile(const std::string& path);
     // Renames a file over another in the same folder; false when it failed.
     static bool moveFile(const std::string& from, const std::string& to);
+
+    // The user's documents folder: $XDG_DOCUMENTS_DIR, else the entry of
+    // the user-dirs.dirs file, else ~/Documents; created when missing. Empty
+    // when there is no home to put it in. Any thread.
+    static std::string documentsFolder();
+
+    // One entry of a folder listing.
+    struct FolderEntry {
+        std::string name;
+        bool folder;
+    };
+    // The entries of a folder ("." and ".." left out) in name order; false
+    // when it cannot be read. Any thread.
+    static bool listFolder(const std::string& path, std::vector<FolderEntry>* entries);
+
+    // Copies a whole file through a temporary file and a rename, replacing an
+    // existing copy; a failure leaves no partial file. Any thread.
+    static bool copyFile(const std::string& from, const std::string& to);
+
+    // Milliseconds since the process started (the platform's first use).
+    static long long elapsedMilliseconds();
 
     // The seed of the process's random sources: the clock in seconds, or the
     // seed the test harness fixed.

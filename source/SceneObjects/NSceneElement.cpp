@@ -712,6 +712,12 @@ NValue* NSceneElement::hoTextCell(bool vertical)
     return cell;
 }
 
+void NSceneElement::bindScripts()
+{
+    if (VoSceneServices::bindElementScripts)
+        VoSceneServices::bindElementScripts(this);
+}
+
 NValue* NSceneElement::getProperty(const char* propertyName, bool create)
 {
     if (!propertyName || !theEngine)

@@ -198,6 +198,9 @@ public:
     // ---- other operations ----
     void cleanup();
     void setupAfterLoad();
+    // Links the scenes the element's name leads to and adds its generated
+    // task to the scene's script (the content's hook; none: nothing).
+    void bindScripts();
     // speed in time units per tick, from and to in ticks.
     void startAnimation(float speed, int from, int to, bool loop, VoScriptClosure* closure);
     void startFade(bool in, int ticks, bool nonBlocking, VoScriptClosure* closure);

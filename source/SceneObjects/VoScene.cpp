@@ -284,9 +284,10 @@ void VoScene::init()
 
     update();
 
-    if (VoSceneServices::bindElementScripts)
-        for (NSceneElement* e : mainGroup.members)
-            VoSceneServices::bindElementScripts(e);
+    for (NSceneElement* e : mainGroup.members)
+        if (e)
+            e->bindScripts();
+    initCount++;
 
     initialising = false;
     punishmentFunction = script ? script->findFunction("ho_punishment") : nullptr;

@@ -226,6 +226,9 @@ public:
     NProducer<NValue> valuePool;
 
     bool initialised = false;
+    // Inits completed; a clean rebuild keeps it, so what only the first
+    // init may do (raising item totals) is not done twice.
+    int32_t initCount = 0;
 
 private:
     NValue* runtimeLoadingCell = nullptr;

@@ -6,6 +6,7 @@
 #include "KCursor.h"
 #include "KGraphic.h"
 
+#include "NSceneElement.h"
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
 #include "VoPickingAnimation.h"
@@ -19,6 +20,10 @@ namespace {
 void installSceneServices()
 {
     VoSceneServices::deleteClosure = [](VoScriptClosure* c) { delete c; };
+    VoSceneServices::bindElementScripts = [](NSceneElement* e) {
+        if (e && e->scene && e->scene->content)
+            e->scene->content->bindElementScripts(e);
+    };
     VoSceneServices::runClosure = [](VoScriptClosure* c) { c->run(); };
     VoSceneServices::closureNonBlocking = [](const VoScriptClosure* c) { return c->fx != 0; };
     VoSceneServices::closureRemaining = [](const VoScriptClosure* c) { return static_cast<int>(c->countdown); };

@@ -15,6 +15,7 @@
 
 class KGraphic;
 class NSceneElement;
+struct NGeneratedContentInfo;
 class VoConfiguration;
 class VoEngine;
 class VoInventoryItem;
@@ -70,10 +71,17 @@ public:
     // Takes ownership; the first scene named "game" becomes the root scene.
     VoScene* addScene(VoScene* scene);
     VoInventoryItem* addItem(VoInventoryItem* item);
+    // The element's generated scripts and links, from its name and spec
+    // (VoContentElementScripts.cpp); the scene's init calls it per element.
+    void bindElementScripts(NSceneElement* element);
 
     // ---- start, scene list and system scenes ----
     // Builds and starts the content; the loading percentage ends at 100.
     void start();
+    // The list's scenes in order, or only a generated content's scene trees
+    // and the common ones (VoContentSceneList.cpp).
+    void loadListedScenes();
+    void loadGeneratedSceneList(NGeneratedContentInfo* generated);
     void loadSceneList();
     // A scene made by the factory, named, given its kind and appended.
     VoScene* createScene(const char* folderPath, VoScene* parentScene, const char* sceneName, int systemFlag);

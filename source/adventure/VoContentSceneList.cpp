@@ -157,29 +157,128 @@ void VoContent::loadSceneList()
     // Parents come before their children; the walk for a parent starts from
     // the scene made last and climbs its parent chain. The root (folder
     // "data") is never a listed scene's parent: every key lies under "data/".
-    VoScene* last = nullptr;
-    for (const VoConfigurationValue* v : sceneList->values()) {
-        const char* key = v->key;
-        const char* slash = key ? std::strrchr(key, '/') : nullptr;
-        if (!slash || slash == key || !slash[1])
-            continue;
-        char folderPath[256];
-        const size_t n = static_cast<size_t>(slash - key);
-        if (n >= sizeof folderPath)
-            continue;
-        std::memcpy(folderPath, key, n);
-        folderPath[n] = 0;
-        VoScene* parentScene = last;
-        while (parentScene) {
-            const size_t len = parentScene->folder ? std::strlen(parentScene->folder) : 0;
-            if (len && std::strncmp(folderPath, parentScene->folder, len) == 0 && folderPath[len] == '/')
-                break;
-            parentScene = parentScene->parent;
-        }
-        last = createScene(folderPath, parentScene, slash + 1, 0);
+    NGeneratedContentInfo* generated = engine->findGeneratedContent(name);
+    if (generated) {
+        loadGeneratedSceneList(generated);
+    } else {
+        loadListedScenes();
     }
     if (scenes.count <= 1)
         engine->log("Scene list \"%s\" is missing or names no scene; the game has no scene to start", listPath);
     engine->resources->release(sceneList);
     sceneList = nullptr;
+}
+
+namespace {
+
+// The folder and scene name of a scene-list key; false for a key without
+// a folder or one too long.
+bool splitKey(const char* key, char (&folderPath)[256], const char** sceneName)
+{
+    const char* slash = key ? std::strrchr(key, '/') : nullptr;
+    if (!slash || slash == key || !slash[1])
+        return false;
+    const size_t n = static_cast<size_t>(slash - key);
+    if (n >= sizeof folderPath)
+        return false;
+    std::memcpy(folderPath, key, n);
+    folderPath[n] = 0;
+    *sceneName = slash + 1;
+    return true;
+}
+
+// True when folder lies inside parentFolder.
+bool folderInside(const char* folder, const char* parentFolder)
+{
+    const size_t len = parentFolder ? std::strlen(parentFolder) : 0;
+    return len && std::strncmp(folder, parentFolder, len) == 0 && folder[len] == '/';
+}
+
+}  // namespace
+
+void VoContent::loadListedScenes()
+{
+    VoScene* last = nullptr;
+    for (const VoConfigurationValue* v : sceneList->values()) {
+        char folderPath[256];
+        const char* sceneName = nullptr;
+        if (!splitKey(v->key, folderPath, &sceneName))
+            continue;
+        VoScene* parentScene = last;
+        while (parentScene && !folderInside(folderPath, parentScene->folder))
+            parentScene = parentScene->parent;
+        last = createScene(folderPath, parentScene, sceneName, 0);
+    }
+}
+
+// One node of a generated content's scene tree.
+struct SceneFound {
+    const char* name = nullptr;    // interned
+    const char* folder = nullptr;  // interned
+    SceneFound* parent = nullptr;
+    bool created = false;
+    NNamedArray<SceneFound*> children;
+};
+
+namespace {
+
+// Creates the node's scene under its parent's, then its children; a node
+// the factory refuses takes its subtree with it.
+void createTree(VoContent* content, SceneFound* node, VoScene* parentScene)
+{
+    node->created = true;
+    VoScene* scene = content->createScene(node->folder, parentScene, node->name, 0);
+    if (!scene)
+        return;
+    for (SceneFound* child : node->children)
+        if (child && !child->created)
+            createTree(content, child, scene);
+}
+
+void createTreeOf(VoContent* content, SceneFound* node)
+{
+    while (node->parent)
+        node = node->parent;
+    if (!node->created)
+        createTree(content, node, nullptr);
+}
+
+}  // namespace
+
+void VoContent::loadGeneratedSceneList(NGeneratedContentInfo* generated)
+{
+    // The whole list as a tree first, so that only the kept scenes' trees
+    // (and the common ones) are made.
+    NArray<SceneFound*> nodes;
+    SceneFound* last = nullptr;
+    for (const VoConfigurationValue* v : sceneList->values()) {
+        char folderPath[256];
+        const char* sceneName = nullptr;
+        if (!splitKey(v->key, folderPath, &sceneName))
+            continue;
+        SceneFound* parentNode = last;
+        while (parentNode && !folderInside(folderPath, parentNode->folder))
+            parentNode = parentNode->parent;
+        SceneFound* node = new SceneFound;
+        node->name = engine->intern(sceneName);
+        node->folder = engine->intern(folderPath);
+        node->parent = parentNode;
+        if (parentNode)
+            parentNode->children.append(node);
+        nodes.append(node);
+        last = node;
+    }
+    VoContentInfo* common = engine->contents.find(engine->intern("common"));
+    char commonPrefix[300];
+    std::snprintf(commonPrefix, sizeof commonPrefix, "data/%s", common && common->folder ? common->folder : "");
+    const size_t prefixLength = std::strlen(commonPrefix);
+    if (common)
+        for (SceneFound* node : nodes)
+            if (std::strncmp(node->folder, commonPrefix, prefixLength) == 0)
+                createTreeOf(this, node);
+    for (const char* kept : generated->scenes)
+        for (SceneFound* node : nodes)
+            if (node->name == kept)
+                createTreeOf(this, node);
+    nodes.deleteAll();
 }

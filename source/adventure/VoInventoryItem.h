@@ -66,6 +66,8 @@ public:
     NValue picked{}, used{}, count{}, maxCount{}, totalCount{};
     NValue onHover{}, onHovering{}, onMouseOut{};
     NValue hoverPointer{};
+    // Collected in numbered parts ("key_01:inventory", "key_02:inventory").
+    uint8_t madeOfParts = 0;
     // Elements the item can be used on, registered again every input tick
     // by the scenes' "on_use" handlers (and read by the hint search).
     NArray<NSceneElement*> linkedElements;

@@ -335,22 +335,25 @@ void VoSceneHo::init()
     disappearClampStart = 23.0f;
     disappearClampFactor = 2.0f;
     bindScriptNames();
+    // Every object, partner and target gets its record as the base's init
+    // binds the elements.
+    recordElements.count = 0;
     VoScene::init();
     readDisappearSettings();
     for (NSceneElement* e : mainGroup.members)
         if (e && (startsWith(e->name, "sil_") || startsWith(e->name, "picked_ho_")))
             e->visible = 0;
-    // Every object, partner and target carries a record from here on.
-    recordElements.count = 0;
-    for (NSceneElement* e : mainGroup.members) {
-        if (!e)
-            continue;
-        if (startsWith(e->name, "ho_"))
-            checkLocalisedName(e);
-        if (startsWith(e->name, "ho_") || startsWith(e->name, "picked_ho_") || startsWith(e->name, "target_")) {
-            e->hoInfo = nullptr;
-            recordFor(e);
-        }
+}
+
+void VoSceneHo::bindElementRecord(NSceneElement* e)
+{
+    if (!e)
+        return;
+    if (startsWith(e->name, "ho_"))
+        checkLocalisedName(e);
+    if (startsWith(e->name, "ho_") || startsWith(e->name, "picked_ho_") || startsWith(e->name, "target_")) {
+        e->hoInfo = nullptr;
+        recordFor(e);
     }
 }
 

@@ -62,6 +62,9 @@ public:
     // The element's record (one from the pool, reset, when it has none),
     // walked by the tick from now on; "pick" gives its element one this way.
     VoSceneElementHoInfo* recordFor(NSceneElement* element);
+    // The element binding's step: an object's list name is checked, and
+    // objects, partners and targets get their record.
+    void bindElementRecord(NSceneElement* element);
 
     bool active = false;
     NArray<VoSceneHOItem*> items;  // owned

@@ -209,6 +209,7 @@ void VoEngine::update()
     current->update();
     tickCount += current->tickCounter - before;
     current->draw();
+    writePendingScreenshots();
 }
 
 VoContentInfo* VoEngine::findContentInfo(const char* name)
@@ -218,7 +219,14 @@ VoContentInfo* VoEngine::findContentInfo(const char* name)
         return nullptr;
     if (VoContentInfo* info = contents.find(e->string))
         return info;
-    return generatedContents.find(e->string);
+    NGeneratedContentInfo* generated = generatedContents.find(e->string);
+    return generated ? contents.find(generated->source) : nullptr;
+}
+
+NGeneratedContentInfo* VoEngine::findGeneratedContent(const char* name)
+{
+    VoStringTable::VoStringTableEntry* e = name ? findString(name) : nullptr;
+    return e ? generatedContents.find(e->string) : nullptr;
 }
 
 bool VoEngine::checkContent(const char* name)

@@ -37,6 +37,16 @@ struct VoContentInfo {
     const char* folder;  // interned
 };
 
+// A content made at run time by "generate_content": its source content cut
+// down to the listed scenes (and the common ones).
+struct NGeneratedContentInfo {
+    const char* name;    // interned
+    // The source's scene count; our content list records hold none.
+    int32_t sceneCount = 0;
+    const char* source;  // interned
+    NArray<const char*> scenes;  // interned scene names, in order
+};
+
 class VoEngine {
 public:
     using LogCallback = void (*)(const char* message, void* user);
@@ -56,8 +66,11 @@ public:
     bool checkContent(const char* name);
     // Opens links.cfg "survey_link" (nothing when it has none).
     void openSurveyLink();
-    // The content record of a name (interned or not), or null.
+    // The record a content of that name (interned or not) is loaded from:
+    // its own, or for a generated content its source's; null when unknown.
     VoContentInfo* findContentInfo(const char* name);
+    // The generated content of that name, or null.
+    NGeneratedContentInfo* findGeneratedContent(const char* name);
 
     // Interned names.
     VoStringTable::VoStringTableEntry* findString(const char* s) const { return stringTable.findString(s); }
@@ -109,7 +122,7 @@ public:
     VoConfiguration* systemScenesConfig = nullptr;
     VoConfiguration* contentConfig = nullptr;
     NNamedArray<VoContentInfo*> contents;
-    NNamedArray<VoContentInfo*> generatedContents;
+    NNamedArray<NGeneratedContentInfo*> generatedContents;
     // Colours of the hidden-object list's names: normal, complex, hidden,
     // subzone; red, green, blue from 0 to 1.
     float hoColours[4][3] = {};
@@ -117,6 +130,19 @@ public:
     KThread* loader = nullptr;
     // The scene the next start goes to ("restart" sets it; empty: game.cfg's).
     static std::string startSceneName;
+
+    // ---- the player's exports (VoEngineExports.cpp) ----
+    // "%s/%sGE" of the documents folder and the game's safe name, created
+    // when missing; empty when there is no documents folder.
+    std::string exportFolder();
+    // A screenshot asked for by a script: taken after this frame's draw, so
+    // no tick runs inside the asking script.
+    void requestScreenshot(const std::string& path);
+    // Reads the drawn frame and writes each pending request (the frame
+    // loop, after the draw).
+    void writePendingScreenshots();
+    std::vector<std::string> pendingScreenshots;
+    // ---- end of exports ----
 
     // ---- contents and the loader thread (VoEngineContent.cpp) ----
     // Starts the content "main" on this thread and goes to the start scene.

@@ -158,7 +158,9 @@ void VoEngine::loadContent(const char* text)
         return;
     }
     loading = true;
-    VoContent* built = new VoContent(this, info->folder, info->name);
+    // A generated content is built from its source's folder under its own
+    // name, which tells the scene list to keep only its scenes.
+    VoContent* built = new VoContent(this, info->folder, name);
     built->start();
     loading = false;
     loadedContent.store(built, std::memory_order_release);

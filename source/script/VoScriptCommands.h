@@ -125,6 +125,15 @@ void commandEffectRope(VoScript* script, VoScriptCommand* statement);
 
 // Contents: hand the request to the engine's loader.
 void commandChangeContent(VoScript* script, VoScriptCommand* statement);
+// Program commands and the player's exports (VoScriptCommandsProgram.cpp).
+void commandQuit(VoScript* script, VoScriptCommand* statement);
+void commandRestart(VoScript* script, VoScriptCommand* statement);
+void commandSurvey(VoScript* script, VoScriptCommand* statement);
+void commandOpenLink(VoScript* script, VoScriptCommand* statement);
+void commandGenerateContent(VoScript* script, VoScriptCommand* statement);
+void commandScreenshoot(VoScript* script, VoScriptCommand* statement);
+void commandSaveWallpapers(VoScript* script, VoScriptCommand* statement);
+void commandSaveSoundtrack(VoScript* script, VoScriptCommand* statement);
 void commandPushContent(VoScript* script, VoScriptCommand* statement);
 void commandPopContent(VoScript* script, VoScriptCommand* statement);
 
