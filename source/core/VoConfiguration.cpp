@@ -194,6 +194,26 @@ VoConfigurationValue* VoConfiguration::addValue(const char* key)
     return value;
 }
 
+void VoConfiguration::addValues(const char* const* keys, int keyCount, const char* text)
+{
+    if (!keys || keyCount <= 0 || !theEngine)
+        return;
+    KCriticalSectionLock hold(lock());
+    ValueList* list = newList();
+    const ValueList& old = values();
+    for (int i = 0; i < old.count; i++)
+        list->append(old[i]);
+    for (int i = 0; i < keyCount; i++) {
+        if (!keys[i])
+            continue;
+        VoConfigurationValue* value = pool.produce();
+        value->key = theEngine->intern(keys[i]);
+        setValueText(value, text);
+        list->append(value);
+    }
+    publish(list);
+}
+
 bool VoConfiguration::save()
 {
     KCriticalSectionLock hold(lock());

@@ -52,6 +52,10 @@ public:
     // A new empty value at the end of the list (main thread); fill it with
     // setValueText.
     VoConfigurationValue* addValue(const char* key);
+    // Appends one value per key, each with text, in one step: a grown copy
+    // of the list is swapped in as a reload does, so lookups on another
+    // thread never walk a list being grown. Null keys are skipped.
+    void addValues(const char* const* keys, int keyCount, const char* text);
     // Sets a value's text (inline or long) and its number readings.
     void setValueText(VoConfigurationValue* value, const char* text);
 
