@@ -18,6 +18,7 @@
 #include "VoPlusInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoSceneIho.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
@@ -443,6 +444,8 @@ void VoContent::drawInventoryBar(VoScene* hud)
     if (mainScene && mainScene->hiddenObject)
         return;
     if (mainScene && mainScene->interactiveHo) {
+        if (VoSceneIho* iho = VoSceneIho::of(mainScene))
+            iho->drawItems();
         drawPickingAnimations();
         return;
     }

@@ -18,6 +18,7 @@
 #include "VoPlusInventoryItem.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
+#include "VoSceneIho.h"
 #include "VoScript.h"
 
 #include <cmath>
@@ -425,8 +426,11 @@ void VoContent::updateInventoryScroll()
         return;
     }
     // An interactive hidden-object scene runs its own bar here.
-    if (mainScene && mainScene->interactiveHo)
+    if (mainScene && mainScene->interactiveHo) {
+        if (VoSceneIho* iho = VoSceneIho::of(mainScene))
+            iho->updateItemBar();
         return;
+    }
     if (VoInventoryItem* picked = lastPickedItem) {
         const int c = picked->barIndex;
         int next = scrollIndex;

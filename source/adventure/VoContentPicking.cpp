@@ -9,6 +9,7 @@
 #include "NSceneElement.h"
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
+#include "VoInventoryIhoItem.h"
 #include "VoPickingAnimation.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
@@ -101,6 +102,7 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
         if (engine && engine->resources)
             engine->resources->acquire(picture);
         r->sourcePart = partNumber(element->name);
+        r->sourceName = element->name;
         float x = numberOf(element->absX), y = numberOf(element->absY);
         if (element->scene && element->scene->camera)
             element->scene->camera->sceneToView(&x, &y);
@@ -209,7 +211,10 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     VoInventoryItem* item = r->item;
     if (item && !r->given && r->type != 4) {
         // The part number was read at the start: the element may be gone.
-        item->take(1, r->sourcePart);
+        if (auto* silhouette = item->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(item) : nullptr)
+            silhouette->pieceFound(r->sourceName);
+        else
+            item->take(1, r->sourcePart);
         r->given = true;
     }
     if (item && !r->countReturned) {

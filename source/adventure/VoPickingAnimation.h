@@ -22,6 +22,9 @@ struct VoPickingAnimation {
     // The "_NN" number of the source element's name, read at the start: a
     // "goto_clean" may free the element before the object arrives.
     int32_t sourcePart = 0;
+    // The source element's interned name: a silhouette item finds its piece
+    // by it on arrival.
+    const char* sourceName = nullptr;
     bool given = false, countReturned = false, delivered = false;
 
     // Every field back to its empty state (the pool hands out used records).

@@ -1,0 +1,185 @@
+// Interactive hidden-object scenes: silhouettes from "sil_" elements, the
+// pieces linked to them (here and in a zoom zone), the bar's shrink, slide
+// and finish, the hint marks, and the
+// configuration values that would otherwise divide by zero.
+
+#include "HoSceneTest.h"
+#include "VoContent.h"
+#include "VoInventoryIhoItem.h"
+#include "VoSceneIho.h"
+#include "VoScript.h"
+
+#include <cmath>
+
+using namespace vo_ho_test;
+
+namespace {
+
+const char* kRecorders = "fun iho_finished {\n add #finished 1\n}\n";
+
+float num(const NValue& v)
+{
+    return v.isNumber() ? v.number : -12345.0f;
+}
+
+}  // namespace
+
+class IhoScene : public HoSceneTest {
+protected:
+    VoSceneIho* makeIho(const std::string& records, const char* name = "iho_room")
+    {
+        writeFile(std::string("data/s/") + name + ".scene", records);
+        auto* s = new VoSceneIho(content);
+        s->setName(name);
+        s->folder = engine->intern("data/s");
+        s->fileName = engine->intern(name);
+        content->addScene(s);
+        s->load();
+        s->init();
+        s->script->parseText(kRecorders, &s->script->topBlock, name, false);
+        s->script->linkAndDeclare();
+        s->script->runInitBlocks();
+        content->mainScene = s;
+        return s;
+    }
+    static VoInventoryIhoItem* item(VoSceneIho* s, const char* name)
+    {
+        for (VoInventoryIhoItem* i : s->ihoItems)
+            if (i->name && std::strcmp(i->name, name) == 0)
+                return i;
+        return nullptr;
+    }
+    static void bar(VoSceneIho* s, int n)
+    {
+        for (int i = 0; i < n; i++)
+            s->updateItemBar();
+    }
+    static std::string sevenItems()
+    {
+        std::string text;
+        for (int i = 1; i <= 7; i++)
+            text += object("sil_obj" + std::to_string(i), float(i) * 5, 5) +
+                    object("iho_obj" + std::to_string(i), float(i) * 5, 30);
+        return text;
+    }
+};
+
+TEST_F(IhoScene, LinksPiecesToSilhouettes)
+{
+    // The third piece has no picture and no "picked" partner: it counts
+    // into the total but is not a piece; "iho_cup" has no silhouette.
+    VoSceneIho* s = makeIho(object("sil_vase") + object("iho_vase_01") + object("iho_vase_02") +
+                            "O iho_vase_03\nW 4\nH 4\n" + object("iho_cup") + object("sil_"));
+    ASSERT_EQ(s->ihoItems.count, 1) << "the empty-named silhouette is skipped";
+    VoInventoryIhoItem* vase = item(s, "vase");
+    ASSERT_NE(vase, nullptr);
+    EXPECT_EQ(vase->kind, 2);
+    EXPECT_FLOAT_EQ(num(vase->totalCount), 3);
+    EXPECT_EQ(vase->pieces.count, 2);
+    EXPECT_FLOAT_EQ(num(vase->maxCount), 1);
+    EXPECT_FALSE(s->findElement("sil_vase")->visible);
+    EXPECT_EQ(s->findElement("iho_vase_01")->inventory.pointer, vase);
+    EXPECT_NE(s->script->findTask(engine->intern("iho_vase")), nullptr);
+    // The scene's own items are found from its scripts; the content's list
+    // knows nothing of them.
+    EXPECT_EQ(s->findInventoryItem("vase"), vase);
+    EXPECT_EQ(content->findInventoryItem("vase"), nullptr);
+
+    vase->pieceFound("iho_vase_01");
+    vase->pieceFound("iho_vase_01");
+    EXPECT_FLOAT_EQ(num(vase->count), 1) << "a piece is found once";
+    EXPECT_FALSE(vase->isPicked());
+    vase->pieceFound("iho_vase_02");
+    EXPECT_FLOAT_EQ(num(vase->count), 2);
+    EXPECT_TRUE(vase->isPicked());
+}
+
+TEST_F(IhoScene, PiecesInAZoomZoneShareOneTask)
+{
+    VoSceneIho* s = makeIho(object("sil_vase"));
+    writeFile("data/s/zz_shelf.scene", object("iho_vase_01") + object("iho_vase_02"));
+    auto* zone = new VoScene(content);
+    zone->setName("zz_shelf");
+    zone->folder = engine->intern("data/s");
+    zone->fileName = engine->intern("zz_shelf");
+    zone->zoomZone = 1;
+    zone->parent = s;
+    content->addScene(zone);
+    zone->load();
+    zone->init();
+    s->linkPieces(zone);
+    VoInventoryIhoItem* vase = item(s, "vase");
+    EXPECT_EQ(vase->pieces.count, 2);
+    EXPECT_NE(zone->script->findTask(engine->intern("iho_vase")), nullptr);
+}
+
+TEST_F(IhoScene, BarShrinksSlidesAndFinishesOnce)
+{
+    VoSceneIho* s = makeIho(sevenItems());
+    ASSERT_EQ(s->ihoItems.count, 7);
+    bar(s, 1);
+    int inBar = 0;
+    for (VoInventoryIhoItem* i : s->ihoItems)
+        inBar += i->inBar ? 1 : 0;
+    EXPECT_EQ(inBar, 5);
+    VoInventoryIhoItem* first = item(s, "obj1");
+    VoInventoryIhoItem* sixth = item(s, "obj6");
+    const float secondX = num(item(s, "obj2")->x);
+    first->use();
+    bar(s, 20);
+    EXPECT_FALSE(first->isUsed()) << "the shrink takes its twenty ticks";
+    EXPECT_NEAR(first->render.v[VoInventoryIhoItem::Render::W], first->iconW / 20, 1e-3);
+    bar(s, 1);
+    EXPECT_TRUE(first->isUsed());
+    EXPECT_FALSE(sixth->inBar) << "not before the used one has left";
+    bar(s, 25);
+    EXPECT_TRUE(sixth->inBar);
+    EXPECT_LT(num(item(s, "obj2")->x), secondX) << "the others slid along";
+    for (VoInventoryIhoItem* i : s->ihoItems)
+        i->use();
+    bar(s, 100);
+    EXPECT_TRUE(s->finished);
+    EXPECT_FLOAT_EQ(var(s, "#finished"), 1);
+}
+
+TEST_F(IhoScene, ZeroSettingsAndMissingPicturesKeepRunning)
+{
+    const char* configs[] = {
+        "hud.inventory_iho.visible_items 0\n",
+        "hud.inventory_iho.scroll_time 0\nhud.inventory_iho.shrink_time 0\n",
+        "",
+    };
+    const char* names[] = {"iho_zero1", "iho_zero2", "iho_zero3"};
+    for (int k = 0; k < 3; k++) {
+        const char* cfg = configs[k];
+        useConfig(cfg);
+        VoSceneIho* s = makeIho(sevenItems() + "O sil_ghost\nW 0\nH 0\n", names[k]);
+        VoInventoryIhoItem* ghost = item(s, "ghost");
+        ASSERT_NE(ghost, nullptr);
+        EXPECT_FLOAT_EQ(ghost->fitScale, 1);
+        EXPECT_TRUE(std::isfinite(s->cellWidth));
+        item(s, "obj1")->use();
+        for (int i = 0; i < 200; i++) {
+            s->updateItemBar();
+            s->drawItems();
+        }
+        for (VoInventoryIhoItem* i : s->ihoItems)
+            EXPECT_TRUE(std::isfinite(num(i->x))) << cfg;
+    }
+}
+
+TEST_F(IhoScene, HintsMarkTheTargetsOfUnusedItems)
+{
+    VoSceneIho* s = makeIho(object("sil_vase") + object("iho_vase") + object("sil_cup") + object("table") +
+                            object("shelf"));
+    NSceneElement* table = s->findElement("table");
+    NSceneElement* shelf = s->findElement("shelf");
+    item(s, "vase")->linkedElements.append(table);
+    item(s, "vase")->pieceFound("iho_vase");
+    item(s, "cup")->linkedElements.append(shelf);
+    item(s, "cup")->used.setNumber(1);
+    s->markHintTargets();
+    EXPECT_TRUE(table->useTargetMark);
+    EXPECT_TRUE(table->useMatch);
+    EXPECT_FALSE(shelf->useTargetMark);
+}
