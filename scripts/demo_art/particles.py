@@ -1,23 +1,10 @@
 """Particle pictures: the soft mote the hall's dust is drawn with (its
 definition is demo/data/particles/hall_dust.particles). White, so the
-definition's colour tints it; written with its own small PNG encoder."""
+definition's colour tints it; written row by row (pngfile)."""
 import math
 import os
-import struct
-import zlib
 
-
-def _png(path, w, h, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+from .pngfile import write_png as _png
 
 
 def mote(path, size=16):
