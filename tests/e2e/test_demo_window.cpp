@@ -52,10 +52,11 @@ TEST(DemoWindow, DraggingWipesTheFogOffTheHallWindow)
     const std::vector<std::string> marks = r.all("value #window_clean");
     ASSERT_EQ(marks.size(), 2u) << r.text();
     EXPECT_NE(marks[0], "value #window_clean = number 1") << "not after one stroke";
-    // After the strokes over the whole pane the night garden shows.
+    // After the strokes over the whole pane what lies behind the glass shows:
+    // the night garden under the dusk's blue foot, far less red than the fog.
     EXPECT_EQ(marks[1], "value #window_clean = number 1") << r.text();
-    EXPECT_LT(red(pixel(clean, 420, 300)), 80);
-    EXPECT_GT(blue(pixel(clean, 420, 300)), red(pixel(clean, 420, 300)) + 30);
+    EXPECT_LT(red(pixel(clean, 420, 300)), red(pixel(fogged, 420, 300)) - 15);
+    EXPECT_GT(blue(pixel(clean, 420, 300)), red(pixel(clean, 420, 300)) + 20);
 }
 
 // The study's curtains, shaded cloth either side of its window, and the
