@@ -10,7 +10,9 @@
 #include "SinCosTables.h"
 #include "VoEngine.h"
 #include "VoGame.h"
+#include "VoContent.h"
 #include "VoResourceManager.h"
+#include "VoScene.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -88,5 +90,21 @@ struct BenchEngine {
     VoEngine* previous = theEngine;
     VoEngine* engine;
 };
+
+// The scene data/s/<name>.scene of the case's data folder, added to the
+// content, loaded, initialised, its resources open and ticked once.
+inline VoScene* openScene(VoContent* content, VoEngine* engine, const char* name)
+{
+    VoScene* s = new VoScene(content);
+    s->setName(name);
+    s->folder = engine->intern("data/s");
+    s->fileName = engine->intern(name);
+    content->addScene(s);
+    s->load();
+    s->init();
+    s->openResources();
+    s->update();
+    return s;
+}
 
 }  // namespace vo_bench

@@ -22,21 +22,6 @@
 #include <vector>
 
 namespace {
-// A scene of picture elements from the records, opened and ticked once.
-VoScene* openScene(VoContent* content, VoEngine* engine)
-{
-    VoScene* s = new VoScene(content);
-    s->setName("fx");
-    s->folder = engine->intern("data/s");
-    s->fileName = engine->intern("fx");
-    content->addScene(s);
-    s->load();
-    s->init();
-    s->openResources();
-    s->update();
-    return s;
-}
-
 std::string pictureRecord(const char* name, const char* png, int x, int y, int w, int h)
 {
     char rec[256];
@@ -62,7 +47,7 @@ static void BM_PageTurnDraw(benchmark::State& state)
     vo_bench::BenchEngine made(true);
     VoEngine* engine = made.engine;
     VoContent* content = new VoContent(engine, "main", "main");
-    VoScene* s = openScene(content, engine);
+    VoScene* s = vo_bench::openScene(content, engine, "fx");
     NSceneElement* page = s->findElement("page");
     VoEffectChangePage* fx = new VoEffectChangePage(page, s->findElement("front"), s->findElement("back"), true);
     s->effects.append(fx);
@@ -115,7 +100,7 @@ static void BM_BrushChange512(benchmark::State& state)
     vo_bench::BenchEngine made(true);
     VoEngine* engine = made.engine;
     VoContent* content = new VoContent(engine, "main", "main");
-    VoScene* s = openScene(content, engine);
+    VoScene* s = vo_bench::openScene(content, engine, "fx");
     NSceneElement* brush = s->findElement("brush");
     VoEffectBrushCpu* fx = new VoEffectBrushCpu(s->findElement("target"), brush);
     if (!fx->ready()) {

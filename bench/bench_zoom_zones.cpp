@@ -25,24 +25,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-VoScene* sceneFrom(VoContent* content, VoEngine* engine, const char* name)
-{
-    VoScene* s = new VoScene(content);
-    s->setName(name);
-    s->folder = engine->intern("data/s");
-    s->fileName = engine->intern(name);
-    content->addScene(s);
-    s->load();
-    s->init();
-    s->openResources();
-    s->update();
-    return s;
-}
-
-}  // namespace
-
 // "cached_us": one content draw under the blocking zone; "drawn_us": the
 // same under the zone made non-blocking; "ratio": cached over drawn.
 static void BM_FrameUnderFullyOpenZoomZone(benchmark::State& state)
@@ -71,8 +53,8 @@ static void BM_FrameUnderFullyOpenZoomZone(benchmark::State& state)
         vo_bench::BenchEngine made(true);
         VoEngine* engine = made.engine;
         VoContent* content = new VoContent(engine, "main", "main");
-        VoScene* mainScene = sceneFrom(content, engine, "main");
-        VoScene* zoneScene = sceneFrom(content, engine, "zone");
+        VoScene* mainScene = vo_bench::openScene(content, engine, "main");
+        VoScene* zoneScene = vo_bench::openScene(content, engine, "zone");
         content->mainScene = mainScene;
         content->fadeAlpha = 1;
         content->openZoomZone(zoneScene, nullptr);
