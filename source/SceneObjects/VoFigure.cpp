@@ -139,55 +139,24 @@ void VoFigure::sortChildren()
 
 // ---- setters that carry the subtree ----
 
-void VoFigure::setAngle(float value)
+// Sets one field and moves each child's by the same amount, so the subtree
+// keeps its shape; the scales never go below 0 at any level.
+void VoFigure::carry(float VoFigure::*field, float value, bool clampAtZero)
 {
-    const float d = value - angle;
-    angle = value;
+    if (clampAtZero)
+        value = atLeastZero(value);
+    const float d = value - this->*field;
+    this->*field = value;
     for (VoFigure* c : children)
-        c->setAngle(c->angle + d);
+        c->carry(field, c->*field + d, clampAtZero);
 }
 
-void VoFigure::setScaleX(float value)
-{
-    value = atLeastZero(value);
-    const float d = value - scaleX;
-    scaleX = value;
-    for (VoFigure* c : children)
-        c->setScaleX(c->scaleX + d);
-}
-
-void VoFigure::setScaleY(float value)
-{
-    value = atLeastZero(value);
-    const float d = value - scaleY;
-    scaleY = value;
-    for (VoFigure* c : children)
-        c->setScaleY(c->scaleY + d);
-}
-
-void VoFigure::setX(float value)
-{
-    const float d = value - x;
-    x = value;
-    for (VoFigure* c : children)
-        c->setX(c->x + d);
-}
-
-void VoFigure::setY(float value)
-{
-    const float d = value - y;
-    y = value;
-    for (VoFigure* c : children)
-        c->setY(c->y + d);
-}
-
-void VoFigure::setDepth(float value)
-{
-    const float d = value - depth;
-    depth = value;
-    for (VoFigure* c : children)
-        c->setDepth(c->depth + d);
-}
+void VoFigure::setAngle(float value) { carry(&VoFigure::angle, value, false); }
+void VoFigure::setScaleX(float value) { carry(&VoFigure::scaleX, value, true); }
+void VoFigure::setScaleY(float value) { carry(&VoFigure::scaleY, value, true); }
+void VoFigure::setX(float value) { carry(&VoFigure::x, value, false); }
+void VoFigure::setY(float value) { carry(&VoFigure::y, value, false); }
+void VoFigure::setDepth(float value) { carry(&VoFigure::depth, value, false); }
 
 void VoFigure::setWidth(float value)
 {

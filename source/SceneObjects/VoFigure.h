@@ -89,6 +89,7 @@ private:
     void sortChildren();
     void advanceTime();
     void drawQuad(float alphaFactor);
+    void carry(float VoFigure::*field, float value, bool clampAtZero);
 
     // The particle steps (VoFigureParticles.cpp).
     void holdDefinition();
