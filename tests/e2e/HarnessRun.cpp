@@ -104,6 +104,19 @@ void writeSmallGame(const std::string& data, const std::string& contentList)
     writeFile(data + "/data/content.cfg", contentList);
 }
 
+std::string writeStreetGame(const std::string& data, int pointerSize, const std::string& extraPointers)
+{
+    writeSmallGame(data);
+    writeFile(data + "/data/game.cfg", "startup=street\n");
+    writeFile(data + "/data/main/scenes.cfg",
+              "data/main/common/pointers/pointers=\ndata/main/data/scenes/street/street=\n");
+    const std::string pointers = data + "/data/main/common/pointers/";
+    writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
+    writeFile(pointers + "pointers.scene",
+              sceneElement("pointers", "yellow.png", pointerSize, pointerSize, -50, -50, 100) + extraPointers);
+    return pointers;
+}
+
 std::string solidPng(uint8_t r, uint8_t g, uint8_t b)
 {
     std::vector<uint8_t> rgba;

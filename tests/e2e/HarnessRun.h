@@ -27,6 +27,10 @@ std::string readFile(const std::string& path);
 // A 64 x 48 game (no wide screen, no HD set) in data: "game.xml" and a
 // content list, so one pixel of a frame grab is one game unit.
 void writeSmallGame(const std::string& data, const std::string& contentList = "main=main\n");
+// writeSmallGame with one scene, "street", started first, and a pointers
+// scene whose default pointer is a yellow square of pointerSize;
+// extraPointers (scene-file records) follow it. Returns the pointers folder.
+std::string writeStreetGame(const std::string& data, int pointerSize = 4, const std::string& extraPointers = "");
 // An 8 x 8 PNG of one colour.
 std::string solidPng(uint8_t r, uint8_t g, uint8_t b);
 // Scene-file records of a picture element at (x, y), depth z, full scale

@@ -18,13 +18,7 @@ struct AnimationCommands : ::testing::Test {
 
     void SetUp() override
     {
-        writeSmallGame(data);
-        writeFile(data + "/data/game.cfg", "startup=street\n");
-        writeFile(data + "/data/main/scenes.cfg",
-                  "data/main/common/pointers/pointers=\ndata/main/data/scenes/street/street=\n");
-        const std::string pointers = data + "/data/main/common/pointers/";
-        writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
-        writeFile(pointers + "pointers.scene", sceneElement("pointers", "yellow.png", 4, 4, -50, -50, 100));
+        writeStreetGame(data);
         writeFile(street + "red.png", solidPng(255, 0, 0));
         writeFile(street + "street.scene", sceneElement("box", "red.png", 8, 8, 32, 24, 10));
         writeFile(data + "/data/game.script", "fun &on_dummy_click {\n add ##dummy 1\n}\n");

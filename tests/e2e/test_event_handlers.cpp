@@ -19,17 +19,12 @@ struct EventHandlers : ::testing::Test {
 
     void SetUp() override
     {
-        writeSmallGame(data);
-        writeFile(data + "/data/game.cfg", "startup=street\n");
-        writeFile(data + "/data/main/scenes.cfg",
-                  "data/main/common/pointers/pointers=\ndata/main/data/scenes/street/street=\n");
-        const std::string pointers = data + "/data/main/common/pointers/";
-        writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
+        const std::string pointers =
+            writeStreetGame(data, 4,
+                            sceneElement("pointer_01", "green.png", 4, 4, -50, -50, 100) +
+                                sceneElement("pointer_03", "blue.png", 4, 4, -50, -50, 100));
         writeFile(pointers + "green.png", solidPng(0, 255, 0));
         writeFile(pointers + "blue.png", solidPng(0, 0, 255));
-        writeFile(pointers + "pointers.scene", sceneElement("pointers", "yellow.png", 4, 4, -50, -50, 100) +
-                                                   sceneElement("pointer_01", "green.png", 4, 4, -50, -50, 100) +
-                                                   sceneElement("pointer_03", "blue.png", 4, 4, -50, -50, 100));
         writeFile(street + "red.png", solidPng(255, 0, 0));
         // The root counts ticks; it receives no input, so once a tick.
         writeFile(data + "/data/game.script", "on always {\n add ##ticks 1\n}\n");

@@ -19,15 +19,9 @@ struct MouseInput : ::testing::Test {
 
     void SetUp() override
     {
-        writeSmallGame(data);
-        writeFile(data + "/data/game.cfg", "startup=street\n");
-        writeFile(data + "/data/main/scenes.cfg",
-                  "data/main/common/pointers/pointers=\ndata/main/data/scenes/street/street=\n");
-        const std::string pointers = data + "/data/main/common/pointers/";
-        writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
+        const std::string pointers =
+            writeStreetGame(data, 8, sceneElement("pointer_14", "magenta.png", 8, 8, -50, -50, 100));
         writeFile(pointers + "magenta.png", solidPng(255, 0, 255));
-        writeFile(pointers + "pointers.scene", sceneElement("pointers", "yellow.png", 8, 8, -50, -50, 100) +
-                                                   sceneElement("pointer_14", "magenta.png", 8, 8, -50, -50, 100));
         writeFile(data + "/data/main/data/scenes/street/street.scene", "");
         writeFile(data + "/data/game.script",
                   "init {\n set ##overclick_limit 3\n}\n"

@@ -20,13 +20,7 @@ struct Particles : ::testing::Test {
 
     void SetUp() override
     {
-        writeSmallGame(data);
-        writeFile(data + "/data/game.cfg", "startup=street\n");
-        writeFile(data + "/data/main/scenes.cfg",
-                  "data/main/common/pointers/pointers=\ndata/main/data/scenes/street/street=\n");
-        const std::string pointers = data + "/data/main/common/pointers/";
-        writeFile(pointers + "yellow.png", solidPng(255, 255, 0));
-        writeFile(pointers + "pointers.scene", sceneElement("pointers", "yellow.png", 4, 4, -50, -50, 100));
+        writeStreetGame(data);
         writeFile(street + "white.png", solidPng(255, 255, 255));
         writeFile(street + "grey.png", solidPng(60, 60, 60));
         // Red squares 6 wide, born on the emitter, living a second.
