@@ -17,35 +17,14 @@
 #include "VoScriptObject.h"
 #include "VoTexture.h"
 
+#include "BenchEngine.h"
+#include "BenchMatch3.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
-
-namespace {
-NValue* slot(VoScriptObject* o, const char* key)
-{
-    return &o->findProperty(theEngine->intern(key), true)->value;
-}
-
-// An array property of n new objects; the objects in order.
-std::vector<VoScriptObject*> objectArray(VoScript* script, VoScriptObject* o, const char* key, int n)
-{
-    NValueArray* array = script->arrays().produce();
-    slot(o, key)->setPointer(NVALUE_ARRAY, array);
-    std::vector<VoScriptObject*> made;
-    for (int i = 0; i < n; i++) {
-        VoScriptObject* item = script->createObject(nullptr);
-        NValue* cell = script->newValue();
-        cell->setPointer(NVALUE_OBJECT, item);
-        array->setAt(i, cell);
-        made.push_back(item);
-    }
-    return made;
-}
-}  // namespace
 
 static void BM_Match3DrawBoard10x10(benchmark::State& state)
 {
@@ -54,59 +33,16 @@ static void BM_Match3DrawBoard10x10(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    buildSinCosTables();
-    screenWidth = screenFullWidth = screenNormalWidth = 640;
-    screenHeight = 480;
-    screenHalfWidth = 320;
-    screenHalfHeight = 240;
-    screenOffsetX = screenOffsetY = 0;
-    const std::filesystem::path dir = vo_bench::tempFolder("vo_bench_match3_");
-    std::vector<uint8_t> rgba(32 * 32 * 4, 200), png;
-    KImage::encodePng(rgba.data(), 32, 32, png);
-    vo_bench::writeFile(dir / "data/s/pic.png", std::string(png.begin(), png.end()));
-    std::string text = "O board\nI pic.png\nW 400\nH 400\nX 1\nK 0 320\nY 1\nK 0 240\nR 1\nK 0 1\nS 1\nK 0 1\n";
-    for (int t = 0; t < 3; t++)
-        text += "O fig" + std::to_string(t) + "\nI pic.png\nW 40\nH 40\nX 1\nK 0 -100\nY 1\nK 0 -100\nR 1\nK 0 1\nS 1\nK 0 1\n";
-    vo_bench::writeFile(dir / "data/s/m.scene", text);
-    const std::string previousFolder = KSystem::dataFolder();
-    KSystem::setDataFolder(dir.string());
-    VoEngine* previous = theEngine;
-    VoEngine* engine = new VoEngine();
-    theEngine = engine;
-    engine->resources = new VoResourceManager(engine);
-    engine->createBatch();
+    vo_bench::setScreen(640, 480);
+    vo_bench::DataFolder data("vo_bench_match3_");
+    data.writePng("data/s/pic.png", 32, 32);
+    data.write("data/s/m.scene", vo_bench::match3SceneText("pic.png"));
+    vo_bench::BenchEngine bench(true);
+    VoEngine* engine = bench.engine;
     VoContent* content = new VoContent(engine, "main", "main");
-    VoScenesMatch3* s = new VoScenesMatch3(content);
-    s->setName("match3_bench");
-    s->folder = engine->intern("data/s");
-    s->fileName = engine->intern("m");
-    content->addScene(s);
-    s->load();
-    s->init();
+    VoScenesMatch3* s = vo_bench::openMatch3Scene(content, engine, "match3_bench");
     s->openResources();
-
-    VoScript* script = s->script;
-    VoScriptObject* m = script->createObject("m");
-    slot(m, "table")->setPointer(NVALUE_ELEMENT, s->findElement("board"));
-    slot(m, "cols")->setNumber(10);
-    slot(m, "rows")->setNumber(10);
-    std::vector<VoScriptObject*> types = objectArray(script, m, "figures", 3);
-    for (int t = 0; t < 3; t++) {
-        const std::string name = "fig" + std::to_string(t);
-        slot(types[t], "background")->setPointer(NVALUE_ELEMENT, s->findElement(name.c_str()));
-        slot(types[t], "foreground")->setNumber(0);
-        slot(types[t], "color")->setNumber(static_cast<float>(t + 1));
-        slot(types[t], "type")->setNumber(0);
-        slot(types[t], "drop_chance")->setNumber(10);
-    }
-    std::vector<VoScriptObject*> fields = objectArray(script, m, "fields", 100);
-    for (int i = 0; i < 100; i++) {
-        slot(fields[i], "figure")->setNumber(static_cast<float>(i % 3));
-        for (const char* key : {"bottom", "top", "type"})
-            slot(fields[i], key)->setNumber(0);
-    }
-    slot(m, "created")->setNumber(1);
-    script->findVariable("#mg_match3Properties")->value->setPointer(NVALUE_OBJECT, m);
+    vo_bench::writeMatch3Board(s, [](int i) { return i % 3; }, [](int) { return 0; });
     s->update();
     if (!s->created) {
         state.SkipWithError("the board was not configured");
@@ -140,10 +76,5 @@ static void BM_Match3DrawBoard10x10(benchmark::State& state)
         state.counters["ratio"] = batchTime > 0 ? boardTime / batchTime : 0;
     }
     delete content;
-    delete engine;
-    theEngine = previous;
-    KSystem::setDataFolder(previousFolder);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_Match3DrawBoard10x10)->Unit(benchmark::kMicrosecond);

@@ -14,106 +14,40 @@
 #include "VoScript.h"
 #include "VoScriptObject.h"
 
+#include "BenchEngine.h"
+#include "BenchMatch3.h"
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
-NValue* slot(VoScriptObject* o, const char* key)
-{
-    return &o->findProperty(theEngine->intern(key), true)->value;
-}
-
-std::vector<VoScriptObject*> objectArray(VoScript* script, VoScriptObject* o, const char* key, int n)
-{
-    NValueArray* array = script->arrays().produce();
-    slot(o, key)->setPointer(NVALUE_ARRAY, array);
-    std::vector<VoScriptObject*> made;
-    for (int i = 0; i < n; i++) {
-        VoScriptObject* item = script->createObject(nullptr);
-        NValue* cell = script->newValue();
-        cell->setPointer(NVALUE_OBJECT, item);
-        array->setAt(i, cell);
-        made.push_back(item);
-    }
-    return made;
-}
-
 // A 10 x 10 board of three colours, no window: play needs no drawing.
 struct Board {
-    std::filesystem::path dir;
-    std::string previousFolder;
-    VoEngine* previous = nullptr;
-    VoEngine* engine = nullptr;
-    VoContent* content = nullptr;
-    VoScenesMatch3* scene = nullptr;
-
     // figure(i): the type in cell i or -1; generators on the top row.
     template <typename F>
     Board(F figure, bool generators)
     {
-        buildSinCosTables();
-        screenWidth = screenFullWidth = screenNormalWidth = 640;
-        screenHeight = 480;
-        screenOffsetX = screenOffsetY = 0;
-        dir = vo_bench::tempFolder("vo_bench_match3_play_");
-        std::string text = "O board\nW 400\nH 400\nX 1\nK 0 320\nY 1\nK 0 240\nR 1\nK 0 1\nS 1\nK 0 1\n";
-        for (int t = 0; t < 3; t++)
-            text += "O fig" + std::to_string(t) + "\nW 40\nH 40\nX 1\nK 0 -100\nY 1\nK 0 -100\nR 1\nK 0 1\nS 1\nK 0 1\n";
-        vo_bench::writeFile(dir / "data/s/m.scene", text);
-        previousFolder = KSystem::dataFolder();
-        KSystem::setDataFolder(dir.string());
-        previous = theEngine;
-        engine = new VoEngine();
-        theEngine = engine;
-        engine->resources = new VoResourceManager(engine);
-        content = new VoContent(engine, "main", "main");
-        scene = new VoScenesMatch3(content);
-        scene->setName("match3_bench_play");
-        scene->folder = engine->intern("data/s");
-        scene->fileName = engine->intern("m");
-        content->addScene(scene);
-        scene->load();
-        scene->init();
-        VoScript* script = scene->script;
-        VoScriptObject* m = script->createObject("m");
-        slot(m, "table")->setPointer(NVALUE_ELEMENT, scene->findElement("board"));
-        slot(m, "cols")->setNumber(10);
-        slot(m, "rows")->setNumber(10);
-        slot(m, "hintTime")->setNumber(0);
-        std::vector<VoScriptObject*> types = objectArray(script, m, "figures", 3);
-        for (int t = 0; t < 3; t++) {
-            const std::string name = "fig" + std::to_string(t);
-            slot(types[t], "background")->setPointer(NVALUE_ELEMENT, scene->findElement(name.c_str()));
-            slot(types[t], "foreground")->setNumber(0);
-            slot(types[t], "color")->setNumber(static_cast<float>(t + 1));
-            slot(types[t], "type")->setNumber(0);
-            slot(types[t], "drop_chance")->setNumber(10);
-        }
-        std::vector<VoScriptObject*> fields = objectArray(script, m, "fields", 100);
-        for (int i = 0; i < 100; i++) {
-            slot(fields[i], "figure")->setNumber(static_cast<float>(figure(i)));
-            slot(fields[i], "type")->setNumber(generators && i < 10 ? 1 : 0);
-            for (const char* key : {"bottom", "top"})
-                slot(fields[i], key)->setNumber(0);
-        }
-        slot(m, "created")->setNumber(1);
-        script->findVariable("#mg_match3Properties")->value->setPointer(NVALUE_OBJECT, m);
+        vo_bench::setScreen(640, 480);
+        data.write("data/s/m.scene", vo_bench::match3SceneText(""));
+        bench = std::make_unique<vo_bench::BenchEngine>();
+        content = new VoContent(bench->engine, "main", "main");
+        scene = vo_bench::openMatch3Scene(content, bench->engine, "match3_bench_play");
+        VoScriptObject* m = vo_bench::writeMatch3Board(
+            scene, figure, [generators](int i) { return generators && i < 10 ? 1 : 0; });
+        vo_bench::slot(m, "hintTime")->setNumber(0);
         scene->update();
     }
-    ~Board()
-    {
-        delete content;
-        delete engine;
-        theEngine = previous;
-        KSystem::setDataFolder(previousFolder);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Board() { delete content; }
+
+    vo_bench::DataFolder data{"vo_bench_match3_play_"};
+    std::unique_ptr<vo_bench::BenchEngine> bench;
+    VoContent* content = nullptr;
+    VoScenesMatch3* scene = nullptr;
 };
 
 // Ours: every swap of neighbours tried on a plain array, looking for a line
