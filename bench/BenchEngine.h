@@ -92,8 +92,8 @@ struct BenchEngine {
 };
 
 // The scene data/s/<name>.scene of the case's data folder, added to the
-// content, loaded, initialised, its resources open and ticked once.
-inline VoScene* openScene(VoContent* content, VoEngine* engine, const char* name)
+// content and loaded.
+inline VoScene* loadScene(VoContent* content, VoEngine* engine, const char* name)
 {
     VoScene* s = new VoScene(content);
     s->setName(name);
@@ -101,6 +101,13 @@ inline VoScene* openScene(VoContent* content, VoEngine* engine, const char* name
     s->fileName = engine->intern(name);
     content->addScene(s);
     s->load();
+    return s;
+}
+
+// loadScene, then initialised, its resources open and ticked once.
+inline VoScene* openScene(VoContent* content, VoEngine* engine, const char* name)
+{
+    VoScene* s = loadScene(content, engine, name);
     s->init();
     s->openResources();
     s->update();

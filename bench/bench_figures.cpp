@@ -38,15 +38,7 @@ struct FigureBoard {
     {
         engine = e;
         content = new VoContent(engine, "main", "main");
-        scene = new VoScene(content);
-        scene->setName("board");
-        scene->folder = engine->intern("data/s");
-        scene->fileName = engine->intern("board");
-        content->addScene(scene);
-        scene->load();
-        scene->init();
-        scene->openResources();
-        scene->update();
+        scene = vo_bench::openScene(content, engine, "board");
         NSceneElement* ball = scene->findElement("ball");
         texture = engine->resources->getTexture("data/s/ball.png", true);
         if (!ball || !texture || !texture->picture)

@@ -62,12 +62,7 @@ static void BM_SceneUpdate500Elements(benchmark::State& state)
         vo_bench::BenchEngine made;
         VoEngine* engine = made.engine;
         VoContent* content = new VoContent(engine, "main", "main");
-        VoScene* s = new VoScene(content);
-        s->setName("big");
-        s->folder = engine->intern("data/s");
-        s->fileName = engine->intern("big");
-        content->addScene(s);
-        s->load();
+        VoScene* s = vo_bench::loadScene(content, engine, "big");
         s->init();
         for (auto _ : state)
             s->update();
@@ -166,12 +161,7 @@ static void BM_SceneRender1000Pictures(benchmark::State& state)
         engine->fonts.setAt(1, vf);
 
         VoContent* content = new VoContent(engine, "main", "main");
-        VoScene* s = new VoScene(content);
-        s->setName("r");
-        s->folder = engine->intern("data/s");
-        s->fileName = engine->intern("r");
-        content->addScene(s);
-        s->load();
+        VoScene* s = vo_bench::loadScene(content, engine, "r");
         for (int i = 1000; i < 1100; i++) {
             char n[16];
             std::snprintf(n, sizeof n, "e%d", i);

@@ -47,12 +47,7 @@ static void BM_Render200ShadedElements(benchmark::State& state)
     vo_bench::BenchEngine made(true);
     VoEngine* engine = made.engine;
     VoContent* content = new VoContent(engine, "main", "main");
-    VoScene* s = new VoScene(content);
-    s->setName("r");
-    s->folder = engine->intern("data/s");
-    s->fileName = engine->intern("r");
-    content->addScene(s);
-    s->load();
+    VoScene* s = vo_bench::loadScene(content, engine, "r");
     NSceneElement* owner = s->findElement("glow");
     if (!owner || !owner->shader) {
         state.SkipWithError("the shader did not load");
