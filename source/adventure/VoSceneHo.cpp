@@ -426,7 +426,9 @@ void VoSceneHo::deleteItems()
 
 void VoSceneHo::clearParticleEffects()
 {
-    // Particle systems end with their own kind; the lists empty here.
+    for (VoParticleSystemInstance* in : particleEffects)
+        if (ownsSilhouetteEffect(in))
+            in->stop();
     particleEffects.count = 0;
     visibleSilhouettes.count = 0;
     silhouetteTimer = 0;

@@ -139,6 +139,12 @@ private:
     // "#e_ho_siluete_visible_items_count" or the key of the search's kind,
     // at least 1.
     int visibleSilhouetteCount();
+    // Step 7 of the bar: "ho_siluete_found" effects whose silhouette left
+    // the bar are told to end; ended or reused entries are dropped.
+    void endSilhouetteEffects();
+    // True while in is an effect this scene started on one of its
+    // silhouettes (a finished one goes back and may run for someone else).
+    bool ownsSilhouetteEffect(const VoParticleSystemInstance* in) const;
     void drawItemName(NSceneElement* e, VoSceneElementHoInfo* r, bool riddleSingle);
     void enterBar(VoSceneHOItem* item, int k, float left, float cellW, float gap, float barY, float speed);
     void pulseWhileFlying(VoSceneHOItem* item);

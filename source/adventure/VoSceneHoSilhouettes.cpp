@@ -10,7 +10,9 @@
 #include "NSceneElement.h"
 #include "VoContent.h"
 #include "VoEffect.h"
+#include "VoEffectDraw.h"
 #include "VoEngine.h"
+#include "VoParticleSystemInstance.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 
@@ -57,12 +59,52 @@ bool sandRunsOn(const NSceneElement* e)
     return fx && fx->kind == EFFECT_SAND && !fx->finished && !fx->removed;
 }
 
-// The completed silhouette crumbles: the sand effect (50 columns, 30 rows,
-// parameter 1.5, end mode 3, onSandEffectEnd as its end callback) and the
-// particle system "ho_siluete_found" start here once they exist. Until then
-// nothing runs on it, so the item leaves the bar at once.
-void startCompletion(VoSceneHo*, VoSceneHOItem*) {}
+// The completed silhouette crumbles into sand, which takes over its drawing
+// and removes it from the bar when it ends, and sparkles with
+// "ho_siluete_found" when the particles scene has it. The sparkles belong to
+// no scene's drawing: the bar draws them beneath its silhouettes.
+void startCompletion(VoSceneHo* ho, VoSceneHOItem* item)
+{
+    VoEffectSand::makeForSilhouette(item->silhouette, &VoSceneHo::onSandEffectEnd);
+    if (!ho->content)
+        return;
+    VoParticleSystemInstance* in =
+        ho->content->startContentEffect("ho_siluete_found", false, nullptr, item->silhouette, 0, 0);
+    if (!in)
+        return;
+    // A reused instance may still stand in the list from its last run.
+    for (int i = ho->particleEffects.count - 1; i >= 0; i--)
+        if (ho->particleEffects[i] == in)
+            ho->particleEffects.removeAt(i);
+    ho->particleEffects.append(in);
+}
 }  // namespace
+
+bool VoSceneHo::ownsSilhouetteEffect(const VoParticleSystemInstance* in) const
+{
+    if (!in || !in->inUse || !in->owner)
+        return false;
+    for (const VoSceneHOItem* item : items)
+        if (item->silhouette == in->owner)
+            return true;
+    return false;
+}
+
+void VoSceneHo::endSilhouetteEffects()
+{
+    for (int i = particleEffects.count - 1; i >= 0; i--) {
+        VoParticleSystemInstance* in = particleEffects[i];
+        if (!ownsSilhouetteEffect(in) || !in->alive()) {
+            particleEffects.removeAt(i);
+            continue;
+        }
+        bool shown = false;
+        for (const VoSceneHOItem* item : visibleSilhouettes)
+            shown = shown || item->silhouette == in->owner;
+        if (!shown)
+            in->stop();
+    }
+}
 
 int VoSceneHo::visibleSilhouetteCount()
 {
@@ -210,8 +252,7 @@ void VoSceneHo::updateSilhouetteBar()
         }
         visibleSilhouettes.removeAt(k);
     }
-    // "ho_siluete_found" instances whose silhouette left the bar end here
-    // once particle instances exist; none is started yet.
+    endSilhouetteEffects();
 }
 
 void VoSceneHo::enterBar(VoSceneHOItem* item, int k, float left, float cellW, float gap, float barY, float speed)
@@ -285,8 +326,9 @@ void VoSceneHo::onSandEffectEnd(VoEffect* effect)
 void VoSceneHo::drawSilhouettes()
 {
     const bool loadOnDraw = runtimeLoading();
-    // The live "ho_siluete_found" instances draw here once particle
-    // instances exist.
+    for (VoParticleSystemInstance* in : particleEffects)
+        if (ownsSilhouetteEffect(in) && in->alive())
+            in->draw(1.0f);
     KTrueText* counterFont = theEngine ? theEngine->getFont(list.counterFont) : nullptr;
     const float white[4] = {1, 1, 1, 1};
     for (VoSceneHOItem* item : visibleSilhouettes) {

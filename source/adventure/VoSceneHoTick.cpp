@@ -49,8 +49,6 @@ void VoSceneHo::update()
     if (tick < 3)
         return;
     attachListDrawer();
-    // Particle instances end with their own kind; none is started yet.
-    particleEffects.count = 0;
     updateSilhouetteSwitch();
     silhouetteMode = isOne(isSilhouette);
     if (silhouetteMode)
