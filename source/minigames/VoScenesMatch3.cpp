@@ -288,8 +288,11 @@ void VoScenesMatch3::resetBoard()
     settleTableShakes();
     boardEffects.deleteAll(activeEffect);
     if (figures)
-        for (int i = 0; i < figureCount; i++)
+        for (int i = 0; i < figureCount; i++) {
             figures[i].effects.deleteAll(activeEffect);
+            for (FigureLayer* layer : {&figures[i].overlay, &figures[i].main, &figures[i].foreground})
+                dropLayerParticles(layer);
+        }
     delete[] figures;
     figures = nullptr;
     figureCount = 0;
@@ -582,6 +585,9 @@ void VoScenesMatch3::freeFigure(Figure* f)
     f->main.visible = f->main.animated = false;
     f->foreground.visible = false;
     f->foreground.animated = true;
+    // A figure back in the pool keeps no flow running.
+    for (FigureLayer* layer : {&f->overlay, &f->main, &f->foreground})
+        dropLayerParticles(layer);
     f->effects.deleteAll(activeEffect);
     for (Figure** ref : {&dragFigure, &selectedFigure, &secondFigure, &hoveredFigure, &thunderboltFigure,
                          &tutorialFigures[0], &tutorialFigures[1], &tutorialFigures[2]})

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class VoParticleSystemInstance;
 class VoRenderable;
 struct VoScriptVariable;
 class VoScriptObject;
@@ -145,6 +146,9 @@ public:
         float stepLimit = 0;  // 0: none
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         float widthFactor = 1, heightFactor = 1;
+        // The layer's own flow when its element is a particle emitter;
+        // taken at the bind, given back once it has stopped.
+        VoParticleSystemInstance* particles = nullptr;
     };
 
     enum FigureFlag : uint32_t {
@@ -205,6 +209,10 @@ public:
     // mode 1: main or overlay layer, mode 2: foreground.
     void bindLayer(FigureLayer* layer, Figure* f, int type, int mode);
     void updateLayerFrame(FigureLayer* layer);
+    // A particle layer's tick: the step limit, the restart, the "active"
+    // reset and the emission, at the figure's screen centre.
+    void stepParticleLayer(FigureLayer* layer, Figure* f);
+    void dropLayerParticles(FigureLayer* layer);
     void updateFigureRect(Figure* f);
     void updateTutorial();
 

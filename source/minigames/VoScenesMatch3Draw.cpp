@@ -1,15 +1,18 @@
 // The match-3 scene's drawing: binding a figure's layers to a figure type's
 // elements, the frame of each layer (atlas region or whole picture, sprite
 // sheets by the content clock), the figure's screen rectangle under the
-// board's scale, angle and the camera zoom, and the four draw passes.
+// board's scale, angle and the camera zoom, the flows of particle layers,
+// and the four draw passes.
 
 #include "VoScenesMatch3.h"
 
 #include "KGraphic.h"
 #include "NSceneElement.h"
+#include "NTextParse.h"
 #include "SinCosTables.h"
 #include "VoContent.h"
 #include "VoGame.h"
+#include "VoParticleSystemInstance.h"
 #include "VoSceneCamera.h"
 #include "VoSceneImage.h"
 #include "VoTexture.h"
@@ -24,7 +27,7 @@ float num(const NValue& v, float fallback = 0)
     return v.isNumber() ? v.number : fallback;
 }
 
-// Particle emitters draw through their instances, which come later.
+// Particle emitters draw through their instances instead of a picture.
 bool isEmitter(const NSceneElement* e)
 {
     return e && e->particleSystem;
@@ -35,6 +38,7 @@ void VoScenesMatch3::bindLayer(FigureLayer* layer, Figure* f, int type, int mode
 {
     if (!layer || !f || type < 0 || type >= typeCount)
         return;
+    dropLayerParticles(layer);
     const FigureType& t = figureTypes[type];
     NSceneElement* e = mode == 2 && t.foreground ? t.foreground : t.background;
     if (!e || !e->content)
@@ -53,7 +57,59 @@ void VoScenesMatch3::bindLayer(FigureLayer* layer, Figure* f, int type, int mode
     layer->stepCount = 0;
     layer->emitting = true;
     layer->stepLimit = 0;
+    if (isEmitter(e)) {
+        VoParticleSystemInstance* in = VoParticlePools::of(e)->takeInstance();
+        in->start(e, true, this, nullptr, 0, 0);
+        in->emitterOffsetX = f->screenX;
+        in->emitterOffsetY = f->screenY;
+        if (num(e->emission) > 0.5f)
+            in->preEmit();
+        layer->particles = in;
+    }
     updateLayerFrame(layer);
+}
+
+void VoScenesMatch3::dropLayerParticles(FigureLayer* layer)
+{
+    // Only ever to the free list it came from, and forgotten at once.
+    if (layer->particles && layer->particles->pools)
+        layer->particles->pools->giveBack(layer->particles);
+    layer->particles = nullptr;
+}
+
+void VoScenesMatch3::stepParticleLayer(FigureLayer* layer, Figure* f)
+{
+    NSceneElement* e = layer->element;
+    if (!isEmitter(e))
+        return;
+    if (layer->stepLimit != 0 && layer->stepCount > layer->stepLimit)
+        layer->emitting = false;
+    layer->stepCount += 1;
+    VoParticleSystemInstance* in = layer->particles;
+    // The set-up tick of the scene runs no flows.
+    if (!in || initialising)
+        return;
+    // The template's visibility gates its particles; the figure, not the
+    // template, is what the player sees.
+    const uint8_t wasVisible = e->visible;
+    e->visible = 1;
+    if (!in->running) {
+        in->start(e, true, this, nullptr, 0, 0);
+        in->emitterOffsetX = f->screenX;
+        in->emitterOffsetY = f->screenY;
+        if (num(e->emission) > 0.5f)
+            in->preEmit();
+    }
+    if (e->active.isNumber() && e->active.number < 0) {
+        in->clear();
+        e->active.setNumber(0);
+    }
+    in->emitterOffsetX = f->screenX;
+    in->emitterOffsetY = f->screenY;
+    in->update(layer->emitting ? roundToInt(num(e->emission) * 2) : 0);
+    e->visible = wasVisible;
+    if (!in->alive())
+        dropLayerParticles(layer);
 }
 
 void VoScenesMatch3::updateLayerFrame(FigureLayer* layer)
@@ -131,8 +187,15 @@ void VoScenesMatch3::updateFigureRect(Figure* f)
 
 void VoScenesMatch3::drawLayer(Figure* f, FigureLayer* layer, bool grown)
 {
-    if (isEmitter(layer->element))
+    if (isEmitter(layer->element)) {
+        VoParticleSystemInstance* in = layer->particles;
+        if (in && in->alive()) {
+            in->emitterOffsetX = f->screenX;
+            in->emitterOffsetY = f->screenY;
+            in->draw(1.0f);
+        }
         return;
+    }
     updateLayerFrame(layer);
     VoTexture* texture = layer->region;
     if (!texture || !texture->picture || !layer->visible)

@@ -505,6 +505,8 @@ bool VoScenesMatch3::tickCell(Cell* c)
     }
     Figure* f = c->figure;
     updateFigureRect(f);
+    for (FigureLayer* layer : {&f->overlay, &f->main, &f->foreground})
+        stepParticleLayer(layer, f);
     if (!stepFigureEffects(f))
         return boardGeneration == generation;
     if (f->effects.count == 0 && (f->x != c->centreX || f->y != c->centreY))

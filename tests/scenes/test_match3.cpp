@@ -2,11 +2,12 @@
 // frame (board 36 x 36 at (32, 24): cells 12 wide, centres at (20 + 12c,
 // 12 + 12r)): when the configuration is read, its two reported errors and
 // the silent stops, figures that follow the board, sprite sheets by the
-// content clock, a configuration freed under the scene, the pool limit and
-// the tutorial's cells.
+// content clock, particle figures, a configuration freed under the scene,
+// the pool limit and the tutorial's cells.
 
 #include "SceneTest.h"
 
+#include "VoParticleSystemInstance.h"
 #include "VoScenesMatch3.h"
 #include "VoSceneImage.h"
 #include "VoScriptCommandTable.h"
@@ -35,6 +36,8 @@ struct Board3 {
     std::vector<int> cellTypes = {0, 1, 2, 1, 2, 0, 2, 0, 1};
     bool dropChanceOnSecond = true;
     std::string extra;
+    // The background element of each type.
+    const char* pictures[3] = {"$red", "$green", "$blue"};
 };
 
 class Match3Test : public SceneTest {
@@ -52,9 +55,11 @@ protected:
 
     // The scene with its board, three figure pictures (and a sheet) kept off
     // screen, configured by the script text.
-    VoScenesMatch3* scene(const std::string& scriptText)
+    // extraRecords: more elements, each bound to "$" and its name.
+    VoScenesMatch3* scene(const std::string& scriptText, const std::string& extraRecords = "",
+                          std::vector<std::string> extraNames = {})
     {
-        std::string file = picture("board", "grey.png", 32, 24, 36, 36, 10) +
+        std::string file = extraRecords + picture("board", "grey.png", 32, 24, 36, 36, 10) +
                            picture("red", "red.png", -50, -50, 12, 12) +
                            picture("green", "green.png", -50, -50, 12, 12) +
                            picture("blue", "blue.png", -50, -50, 12, 12) +
@@ -69,10 +74,10 @@ protected:
         content->addScene(s);
         s->load();
         s->init();
-        for (const char* name : {"board", "red", "green", "blue", "sheet", "t1", "t2", "t3"}) {
-            std::string variable = std::string("$") + name;
-            s->script->findVariable(variable.c_str(), &s->findElement(name)->selfValue);
-        }
+        for (const char* name : {"board", "red", "green", "blue", "sheet", "t1", "t2", "t3"})
+            extraNames.push_back(name);
+        for (const std::string& name : extraNames)
+            s->script->findVariable(("$" + name).c_str(), &s->findElement(name.c_str())->selfValue);
         s->script->parseText(scriptText.c_str(), &s->script->topBlock, s->name, false);
         s->script->linkAndDeclare();
         s->script->runInitBlocks();
@@ -84,9 +89,8 @@ protected:
         std::ostringstream o;
         o << "init {\n";
         o << " set *m.table " << b.table << "\n set *m.cols " << b.cols << "\n set *m.rows " << b.rows << "\n";
-        const char* pictures[] = {"$red", "$green", "$blue"};
         for (int t = 0; t < 3; t++) {
-            o << " set *f" << t << ".background " << pictures[t] << "\n set *f" << t << ".foreground 0\n";
+            o << " set *f" << t << ".background " << b.pictures[t] << "\n set *f" << t << ".foreground 0\n";
             o << " set *f" << t << ".color " << t + 1 << "\n set *f" << t << ".type 0\n";
             if (t != 1 || b.dropChanceOnSecond)
                 o << " set *f" << t << ".drop_chance 10\n";
@@ -182,6 +186,40 @@ TEST_F(Match3Test, WrongConfigurationsStopSilentlyOrReportOnce)
             EXPECT_EQ(logged(c.message), 2) << c.what;
         }
     }
+}
+
+TEST_F(Match3Test, AParticleFigureFlowsAtItsCellUntilItGoesBack)
+{
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    writeSolidPng("data/s/white.png", 8, 8, {255, 255, 255, 255});
+    // Cyan squares 6 wide born on the emitter, living half a second.
+    writeFile("data/particles/spark.particles", "E 0\nC 1\nL 0.5\nQ 0 0 0.2\nS 0\nT 0\nX 6\nO A 1\nF 0 0\n"
+                                               "R 0\nG 255\nB 255\n");
+    Board3 b;
+    b.pictures[0] = "$spark";
+    VoScenesMatch3* s =
+        scene(configuration(b), picture("spark:spark.particles", "white.png", -50, -50, 12, 12, 0, "E 1\nK 1\n"),
+              {"spark"});
+    s->openResources();
+    ticks(s, 10);
+    ASSERT_TRUE(s->created);
+    VoScenesMatch3::Figure* f = s->cellAt(0, 0)->figure;
+    ASSERT_NE(f, nullptr);
+    VoParticleSystemInstance* flow = f->main.particles;
+    ASSERT_NE(flow, nullptr) << "type 0 is an emitter: its figures flow";
+    EXPECT_GT(flow->particles.count, 0);
+    EXPECT_EQ(s->cellAt(1, 0)->figure->main.particles, nullptr) << "a picture type has none";
+    drawAndGrab(s);
+    const Rgba kCyan = {0, 255, 255, 255};
+    EXPECT_TRUE(near(cell(0, 0), kCyan)) << "the flow at the figure's cell, not a picture";
+    EXPECT_TRUE(near(cell(2, 1), kCyan)) << "each figure of the type has its own";
+    EXPECT_TRUE(near(cell(1, 0), kGreen));
+
+    s->freeFigure(f);
+    EXPECT_EQ(f->main.particles, nullptr);
+    EXPECT_FALSE(flow->inUse) << "back on the content's free list";
 }
 
 TEST_F(Match3Test, AFigureIndexOutOfRangeLeavesItsCellEmpty)
