@@ -33,6 +33,8 @@ void VoContent::showMessage(const char* text, int ticks, bool top)
         m.total = ticks;
         m.elapsed = f;
         if (m.text) {
+            // Saved with the HUD, so a loaded game shows the same words.
+            m.text->saveFlag = 1;
             m.text->textKey.clear();
             m.text->text.setString(text && engine ? engine->intern(text) : nullptr);
         }

@@ -103,12 +103,20 @@ bool VoContent::serialize(VoSaveArchive* a)
         if (!a->writing)
             targetScene = shown;
         if (a->version >= 12) {
-            // The message box has no state of its own yet: it is saved
-            // hidden, and a shown one is not brought back.
-            uint8_t shownBox = 0;
-            int32_t duration = 0, elapsed = 0;
+            // The box's text lives in the HUD's "msg_text", saved with the
+            // HUD scene; only the timing is here.
+            uint8_t shownBox = message.shown ? 1 : 0;
+            int32_t duration = message.total, elapsed = message.elapsed;
             if (!a->serializeByte(&shownBox) || !a->serializeInt(&duration) || !a->serializeInt(&elapsed))
                 return false;
+            if (!a->writing) {
+                // A damaged timing shows nothing rather than a box that
+                // never goes.
+                const bool sane = duration > 0 && elapsed >= 0 && elapsed < duration;
+                message.shown = shownBox != 0 && sane;
+                message.total = sane ? duration : 0;
+                message.elapsed = sane ? elapsed : 0;
+            }
         }
         VoSound* track = music;
         if (!a->serializeSoundRef(&track))
