@@ -407,6 +407,8 @@ public:
     VoScriptTask* currentTask = nullptr;
     VoScriptBlock* currentFrame = nullptr;  // the current local frame
     bool errorFlag = false;
+    // Made by "generate_content": its landings save only the profile list.
+    bool generated = false;
     // ---- script run-time state (script execution; added with it) ----
     int32_t busyCount = 0;       // gathered during a tick
     int32_t holdCount = 0;       // work a scene switch waits for

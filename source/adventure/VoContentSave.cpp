@@ -285,10 +285,10 @@ void VoContent::autosave()
     // in the tick); it saves too, so "New game" then "Continue" resumes.
     if (!mainScene || !mainScene->gameplay)
         return;
-    // Generated contents save only the profile list; they come later. With
-    // no profile chosen yet (a menu before "New game") there is nothing to
-    // save and nothing to report.
-    if (currentProfile() != 0 && !saveGame())
+    // Generated contents save only the profile list. With no profile chosen
+    // yet (a menu before "New game") there is nothing to save and nothing
+    // to report.
+    if (!generated && currentProfile() != 0 && !saveGame())
         engine->log("Autosave: the game was not saved");
     saveProfiles();
 }

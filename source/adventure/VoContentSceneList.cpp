@@ -159,6 +159,7 @@ void VoContent::loadSceneList()
     // "data") is never a listed scene's parent: every key lies under "data/".
     NGeneratedContentInfo* generated = engine->findGeneratedContent(name);
     if (generated) {
+        this->generated = true;
         loadGeneratedSceneList(generated);
     } else {
         loadListedScenes();

@@ -153,6 +153,24 @@ TEST_F(Saves, AFreshStatesFirstLandingWritesTheListAndNoSave)
     EXPECT_TRUE(r.all("log: Autosave").empty()) << r.text();
 }
 
+TEST_F(Saves, AGeneratedContentsLandingSavesOnlyTheProfileList)
+{
+    menu(" set ##profile_name_02 Ann\n call &&select_profile 2\n set #keep[0] shop\n"
+         " generate_content trial house #keep\n change_content trial\n",
+         " set #target shop\n goto #target\n");
+    HarnessProcess p(data, state);
+    start(p);
+    ASSERT_TRUE(runUntil(p, "##content_name", "string trial"));
+    p.send("run 30\nscene\nfiles");
+    HarnessResult r = p.finish();
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    ASSERT_TRUE(r.has("scene shop")) << r.text();
+    EXPECT_FALSE(r.all("file profiles.sav").empty()) << r.text();
+    for (const std::string& line : r.all("file "))
+        EXPECT_EQ(line.find("profile_Ann"), std::string::npos) << r.text();
+    EXPECT_TRUE(r.all("log: Autosave").empty()) << r.text();
+}
+
 TEST_F(Saves, ProfileNumbersOutsideOneToTenWriteNoSave)
 {
     for (const char* index : {"0", "11"}) {
