@@ -1,10 +1,11 @@
 // A saved game: the content's body built in the archive (scrambled records,
 // check bytes) and written through the atomic writer, against one plain
 // atomic write of the same bytes, timed side by side in the same run. The
-// content has the demo house's scenes, every item picked and a profile list
-// with kept variables in every profile.
+// content has the demo house's scenes (one with 500 changed elements), every
+// item picked and a profile list with kept variables in every profile.
 
 #include "KSystem.h"
+#include "NSceneElement.h"
 #include "VoContent.h"
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
@@ -43,6 +44,15 @@ struct SaveWorld {
             content->addScene(s);
         }
         content->hudScene = content->findScene("hud");
+        // A played hall: 500 elements moved, faded or switched off by scripts.
+        VoScene* hall = content->findScene("hall");
+        for (int i = 0; i < 500; i++) {
+            NSceneElement* e = hall->addElement(("prop_" + std::to_string(i)).c_str());
+            e->x.setNumber(static_cast<float>(i));
+            e->alpha.setNumber(0.5f);
+            e->active.setNumber(static_cast<float>(i % 2));
+            e->saveFlag = 1;
+        }
         for (int i = 0; i < 40; i++) {
             VoInventoryItem* item = content->addItem(new VoInventoryItem(content, ("item_" + std::to_string(i)).c_str(), 0));
             item->picked.setNumber(1);
