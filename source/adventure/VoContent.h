@@ -571,6 +571,18 @@ public:
         int32_t tooltipFont = 0;
     };
     DrawSettings drawSettings;
+    // The active hidden-object scene's "#<name>_delta" for the taken
+    // element: its name interned once per element and scene, the variable
+    // kept once the scene has it.
+    struct TakenDelta {
+        const NSceneElement* element = nullptr;
+        const VoScene* scene = nullptr;
+        const char* name = nullptr;
+        VoScriptVariable* variable = nullptr;
+    };
+    TakenDelta takenDelta;
+    // d of the taken element's picture offset, or 0 when none applies.
+    float takenElementDelta(NSceneElement* taken);
 
     // Common script files (constant paths) found missing while this content
     // loads its scenes' scripts.

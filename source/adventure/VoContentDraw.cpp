@@ -22,9 +22,11 @@
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
 #include "VoScript.h"
+#include "VoScriptRecords.h"
 #include "VoTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -275,8 +277,10 @@ void VoContent::drawPointer()
         float src[4];
         shown->content->getSourceRect(roundToInt(shown->time), src, false);
         const float hw = (src[2] - src[0]) * 0.5f, hh = (src[3] - src[1]) * 0.5f;
-        const float cx = pointer.x - ox + drawSettings.elementOffsetX;
-        const float cy = pointer.y - oy + drawSettings.elementOffsetY;
+        // A search may set its own offset for an object on the pointer.
+        const float d = takenElementDelta(takenElement);
+        const float cx = pointer.x - ox + (d != 0 ? d : drawSettings.elementOffsetX);
+        const float cy = pointer.y - oy + (d != 0 ? d : drawSettings.elementOffsetY);
         const float tint[4] = {1, 1, 1, a};
         drawRect(shown->content, src, cx - hw, cy - hh, cx + hw, cy + hh, tint);
     }
@@ -475,4 +479,22 @@ void VoContent::drawInventoryBar(VoScene* hud)
     }
     engine->endBatch();
     drawPickingAnimations();
+}
+
+float VoContent::takenElementDelta(NSceneElement* taken)
+{
+    VoScene* scene = activeScene;
+    if (!taken || !taken->name || !scene || !scene->hiddenObject || !scene->script || !engine)
+        return 0;
+    TakenDelta& t = takenDelta;
+    if (t.element != taken || t.scene != scene || !t.name) {
+        char name[300];
+        std::snprintf(name, sizeof name, "#%s_delta", taken->name);
+        t = TakenDelta{taken, scene, engine->intern(name), nullptr};
+    }
+    // Found by identity, and only until the scene has the variable.
+    if (!t.variable)
+        t.variable = scene->script->variables.find(t.name);
+    const NValue* v = t.variable ? t.variable->value : nullptr;
+    return v && v->isNumber() && std::isfinite(v->number) ? v->number : 0;
 }

@@ -349,6 +349,22 @@ TEST_F(PickUp, TakenPictureIsThePartnersInAHiddenObjectScene)
     }
 }
 
+TEST_F(PickUp, TheSearchsDeltaOffsetsTheTakenObjectOnThePointer)
+{
+    NSceneElement* key = el("ho_key");
+    EXPECT_EQ(content->takenElementDelta(key), 0.0f) << "the scene has no such variable yet";
+    // Set after the object was first drawn, as a script may.
+    s->script->findVariable("#ho_key_delta")->value->setNumber(7);
+    EXPECT_EQ(content->takenElementDelta(key), 7.0f);
+    EXPECT_EQ(content->takenElementDelta(el("ho_cup")), 0.0f) << "each object its own";
+    s->script->findVariable("#ho_key_delta")->value->setString(engine->intern("far"));
+    EXPECT_EQ(content->takenElementDelta(key), 0.0f) << "only a number counts";
+    s->script->findVariable("#ho_key_delta")->value->setNumber(7);
+    s->hiddenObject = 0;
+    EXPECT_EQ(content->takenElementDelta(key), 0.0f) << "only a hidden-object scene's";
+    s->hiddenObject = 1;
+}
+
 // A 40 x 20 rail centred on (32, 24) bounds x to 12..52 and y to 14..34.
 TEST_F(PickUp, DragModesOfAPressedElement)
 {
