@@ -403,6 +403,18 @@ NValue VoScriptObject::parseStoredValue(const char* text)
             v.clear();
         return v;
     }
+    case NVALUE_RESOURCE: {
+        if (std::strncmp(rest, "s'", 2) != 0 || !rest[2] || !VoScript::soundLookup)
+            return v;
+        VoSound* sound = VoScript::soundLookup(rest + 2);
+        if (!sound)
+            return v;
+        // The owner script holds it, and lets it go with the script.
+        if (script)
+            script->holdSound(sound);
+        v.setPointer(NVALUE_RESOURCE, sound);
+        return v;
+    }
     case NVALUE_INT64: {
         uint64_t n = 0;
         if (readU64(rest, &n))
@@ -410,8 +422,7 @@ NValue VoScriptObject::parseStoredValue(const char* text)
         return v;
     }
     default:
-        // Items, sounds (until sound resources are stored), blocks and
-        // references are not read back.
+        // Items, blocks and references are not read back.
         return v;
     }
 }

@@ -4,6 +4,7 @@
 // objects, deep files, and the exact lines of "dump".
 
 #include "ScriptRunFixture.h"
+#include "VoResourceManager.h"
 #include "VoScriptObject.h"
 #include "XMLDataStore.h"
 
@@ -191,6 +192,33 @@ TEST_F(StoreTest, HandWrittenEntriesReadByKind)
     // The 64-bit entry writes back as it was read.
     NValue big = o->parseStoredValue("20|18446744073709551615");
     EXPECT_EQ(formatStoredValue(&big), "20|18446744073709551615");
+}
+
+TEST_F(StoreTest, AStoredSoundComesBackHeldByTheObjectsScript)
+{
+    ASSERT_EQ(engine.resources, nullptr);
+    engine.resources = new VoResourceManager(&engine);
+    // The game's own hooks (the fixture's tear-down takes them away again).
+    VoContent::installSoundServices();
+    VoScriptObject* o = object("o");
+    const struct {
+        const char* data;
+        const char* expected;
+    } cases[] = {
+        {"8|s'data/sounds/bell.ogg", "s'data/sounds/bell.ogg"},
+        {"8|data/sounds/bell.ogg", "?"},
+        {"8|s'", "?"},
+    };
+    for (const auto& c : cases) {
+        NValue v = o->parseStoredValue(c.data);
+        EXPECT_EQ(formatValueText(&v), c.expected) << c.data;
+    }
+    VoSound* bell = engine.resources->getSound("data/sounds/bell.ogg", false);
+    ASSERT_NE(bell, nullptr);
+    int held = 0;
+    for (VoSound* s : script->heldSounds)
+        held += s == bell ? 1 : 0;
+    EXPECT_EQ(held, 1) << "the script holds it until it goes";
 }
 
 TEST_F(StoreTest, NumbersWriteShortOnlyWhenTheyReadBackTheSame)
