@@ -259,3 +259,9 @@ HarnessResult HarnessProcess::finish()
     }
     return r;
 }
+
+std::string enterDemoHouse()
+{
+    // Two splash pictures of four seconds each, then the hall's switch.
+    return "run 805\n";
+}

@@ -37,6 +37,11 @@ std::string solidPng(uint8_t r, uint8_t g, uint8_t b);
 // and alpha.
 std::string sceneElement(const std::string& name, const std::string& picture, int w, int h, int x, int y, int z);
 
+// The demo's scenario opening: from the program's start until the house's
+// first room, the hall, has landed. Demo tests start with it, so that what
+// comes before the house (splash, menu) can change in one place.
+std::string enterDemoHouse();
+
 // Runs the harness to the end of the scenario.
 HarnessResult runHarness(const std::string& data, const std::string& state, const std::string& scenario,
                          const std::vector<std::string>& extraArgs = {});

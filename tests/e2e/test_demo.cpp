@@ -94,7 +94,7 @@ TEST(Demo, TheHallClockSwings)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-clock");
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ntick 1\nget $clock_pendulum.angle\nrun 50\nget $clock_pendulum.angle\n"
+                                 enterDemoHouse() + "tick 1\nget $clock_pendulum.angle\nrun 50\nget $clock_pendulum.angle\n"
                                  "get $clock_hour.angle\nget $clock_minute.angle\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
@@ -125,7 +125,7 @@ TEST(Demo, TheHallAnswersThePlayer)
     const std::string state = makeTempFolder("demo-hall");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ntick 1\ntick 60\ndrag 330 640 600 700 20\ntick 2\nget $rug.x\nget $rug.y\n"
+                                 enterDemoHouse() + "tick 1\ntick 60\ndrag 330 640 600 700 20\ntick 2\nget $rug.x\nget $rug.y\n"
                                  "shot " + s + "moved.png\nmove 200 250\ntick 1\ntick 60\nshot " + s + "lantern.png\n"
                                  "click 200 250\ntick 1\ntick 60\nshot " + s + "looked.png\n"
                                  "move 830 335\ntick 1\ntick 60\nshot " + s + "door.png\n");
@@ -157,7 +157,7 @@ TEST(Demo, TheLanternFlameFlickersOnALoop)
     const std::string state = makeTempFolder("demo-flame");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\nrun 7\nshot " + s + "a.png\nrun 300\nshot " + s + "b.png\nrun 7\nshot " + s +
+                                 enterDemoHouse() + "run 7\nshot " + s + "a.png\nrun 300\nshot " + s + "b.png\nrun 7\nshot " + s +
                                      "c.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.find("plog: Video").empty()) << r.text();
@@ -186,7 +186,7 @@ TEST(Demo, TheHallCatBreathesInItsSleep)
     const std::string state = makeTempFolder("demo-cat");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ntick 1\nshot " + s + "a.png\ntick 120\nshot " + s + "b.png\n");
+                                 enterDemoHouse() + "tick 1\nshot " + s + "a.png\ntick 120\nshot " + s + "b.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
     KImage a, b;

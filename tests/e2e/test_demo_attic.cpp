@@ -14,7 +14,7 @@ TEST(DemoAttic, StartsItsFirstRoundOfObjects)
     const std::string state = makeTempFolder("demo-attic");
     const std::string shot = state + "/attic.png";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ngoto-scene hall_ho_attic\nrun 150\nscene\n"
+                                 enterDemoHouse() + "goto-scene hall_ho_attic\nrun 150\nscene\n"
                                  "get c'hall_ho_attic.total_items\nget hall_ho_attic:#TOTAL_ITERATIONS\n"
                                  "get hall_ho_attic:#total_ho_items\nget hall_ho_attic:#left\n"
                                  "get hall_ho_attic:$attic_left.text_key\nshot " + shot + "\n");

@@ -14,7 +14,7 @@ TEST(DemoEffects, TheStudysMoonWobbles)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-effects");
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ngoto-scene study\nrun 20\nget study:$moon.w\nrun 40\nget study:$moon.w\n");
+                                 enterDemoHouse() + "goto-scene study\nrun 20\nget study:$moon.w\nrun 40\nget study:$moon.w\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
     const std::vector<std::string> widths = r.all("value study:$moon.w = number ");
@@ -42,7 +42,7 @@ TEST(DemoEffects, DuskOverTheHallWindowAndTheLanternsChain)
     const std::string state = makeTempFolder("demo-dusk");
     const std::string shot = state + "/hall.png";
     // The fog on the glass is wiped off first: the dusk is outside it.
-    std::string scenario = "run 805\ntick 1\ntick 60\n";
+    std::string scenario = enterDemoHouse() + "tick 1\ntick 60\n";
     for (int y = 140; y <= 380; y += 40)
         scenario += "drag 384 " + std::to_string(y) + " 640 " + std::to_string(y) + " 30\ntick 2\n";
     HarnessResult r = runHarness(demo, state, scenario + "tick 1\ntick 10\nshot " + shot + "\n");
@@ -63,7 +63,7 @@ TEST(DemoEffects, TheDrawersNoteTurnsToItsBack)
     const std::string state = makeTempFolder("demo-note");
     const std::string front = state + "/front.png", turning = state + "/turning.png", back = state + "/back.png";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ngoto-scene study\nrun 150\nclick 420 560\nrun 100\nshot " + front +
+                                 enterDemoHouse() + "goto-scene study\nrun 150\nclick 420 560\nrun 100\nshot " + front +
                                      "\nclick 480 400\nrun 40\nshot " + turning + "\nrun 120\nshot " + back + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();

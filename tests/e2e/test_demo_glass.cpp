@@ -46,7 +46,7 @@ TEST(DemoGlass, TheBoardAndTheProgressStore)
     const std::string shot = state + "/glass.png";
     // Shot once the room has faded in (the frame after its switch runs one
     // tick).
-    HarnessResult r = runHarness(data, state, "run 805\ntick 2\ntick 60\nscene\nshot " + shot + "\n");
+    HarnessResult r = runHarness(data, state, enterDemoHouse() + "tick 2\ntick 60\nscene\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("scene hall_match3_glass")) << r.text();
     EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
@@ -74,7 +74,7 @@ TEST(DemoGlass, TheBoardAndTheProgressStore)
     // The root script counts each start in the state folder's store.
     const std::string store = readFile(state + "/lantern_store.xml");
     EXPECT_NE(store.find("1|1"), std::string::npos) << store;
-    HarnessResult again = runHarness(data, state, "run 805\n");
+    HarnessResult again = runHarness(data, state, enterDemoHouse());
     ASSERT_EQ(again.exitCode, 0) << again.text();
     EXPECT_NE(readFile(state + "/lantern_store.xml").find("1|2"), std::string::npos);
 }
@@ -91,7 +91,7 @@ TEST(DemoGlass, ASwapSetsThreePiecesAndTheColumnRefills)
     // locked cell's piece among them); the top row refills the column. The
     // board opens after the splash, near tick 800; the shot comes before its
     // first idle hint (300 ticks later), so no piece is shaking.
-    const std::string scenario = "run 805\ndrag " + std::to_string(cellX(5)) + " " + std::to_string(cellY(3)) + " " +
+    const std::string scenario = enterDemoHouse() + "drag " + std::to_string(cellX(5)) + " " + std::to_string(cellY(3)) + " " +
                                  std::to_string(cellX(5)) + " " + std::to_string(cellY(4)) +
                                  " 4\nrun 260\nget #glass_pieces\nshot " + shot + "\n";
     HarnessResult r = runHarness(data, state, scenario);

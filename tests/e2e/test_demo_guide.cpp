@@ -12,7 +12,7 @@ TEST(DemoGuide, TheJournalOpensTurnsAndCloses)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-guide");
     const std::string s = state + "/";
-    std::string scenario = "run 805\ntick 1\ntick 60\nclick 960 60\ntick 60\nget hall_zz_guide:#e_sg_chapter_current_page\n";
+    std::string scenario = enterDemoHouse() + "tick 1\ntick 60\nclick 960 60\ntick 60\nget hall_zz_guide:#e_sg_chapter_current_page\n";
     scenario += "click 824 620\ntick 5\nget hall_zz_guide:#e_sg_chapter_current_page\n";
     scenario += "get hall_zz_guide:#e_sg_chapter_total_pages\nrun 2\nshot " + s + "page.png\n";
     // Hall page 2, then the study's only page with lines (its first is dropped).

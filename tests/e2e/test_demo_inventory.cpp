@@ -22,7 +22,7 @@ TEST(DemoInventory, TheKeyUnderTheRugFliesIntoTheBar)
     const std::string state = makeTempFolder("demo-inventory");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ntick 1\ntick 60\nshot " + s + "before.png\n"
+                                 enterDemoHouse() + "tick 1\ntick 60\nshot " + s + "before.png\n"
                                  "drag 330 640 600 700 20\ntick 2\nclick 330 640\ntick 1\nget ##inventory_items\n"
                                  "tick 250\nget ^key.picked\nshot " + s + "in_bar.png\nmove 500 300\ntick 600\nshot " + s +
                                      "after.png\n");

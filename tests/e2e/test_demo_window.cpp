@@ -30,7 +30,7 @@ TEST(DemoWindow, DraggingWipesTheFogOffTheHallWindow)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-window");
     const std::string s = state + "/";
-    std::string scenario = "run 805\ntick 1\ntick 60\nshot " + s + "fogged.png\n";
+    std::string scenario = enterDemoHouse() + "tick 1\ntick 60\nshot " + s + "fogged.png\n";
     // One stroke wipes a band: the first stroke alone leaves most fog.
     scenario += "drag 384 140 640 140 30\ntick 2\nget #window_clean\nshot " + s + "stroke.png\n";
     for (int y = 180; y <= 340; y += 40)
@@ -68,7 +68,7 @@ TEST(DemoWindow, TheCurtainsAndThePennantSway)
     const std::string state = makeTempFolder("demo-cloth");
     const std::string s = state + "/";
     HarnessResult r = runHarness(demo, state,
-                                 "run 805\ngoto-scene study\nrun 150\nshot " + s + "study1.png\nrun 60\nshot " + s +
+                                 enterDemoHouse() + "goto-scene study\nrun 150\nshot " + s + "study1.png\nrun 60\nshot " + s +
                                      "study2.png\ngoto-scene hall_ho_attic\nrun 150\nshot " + s +
                                      "attic1.png\nrun 60\nshot " + s + "attic2.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
