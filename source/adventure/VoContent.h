@@ -207,6 +207,9 @@ public:
     void updateItemFades();
     void updatePickingAnimations();
     void deliverPickingAnimation(VoPickingAnimation* record);
+    // The flight's sparkles follow it and advance; ended ones go back.
+    void stepFlightEffects(VoPickingAnimation* record);
+    void releaseFlightEffects(VoPickingAnimation* record);
     void finishPickingAnimation(VoPickingAnimation* record);
     void drawPickingAnimations();
     // Flights still running toward the bar for an item (not type 4).
@@ -623,6 +626,10 @@ public:
     // with its scene and return it once it ends; null without the element.
     VoParticleSystemInstance* startContentEffect(const char* elementName, bool loop, VoScene* scene,
                                                  NSceneElement* owner, float x, float y);
+    // The same effect started for a holder that advances, draws and gives
+    // it back itself (not among the running effects); null without it.
+    VoParticleSystemInstance* startHeldEffect(const char* elementName, bool loop, VoScene* scene,
+                                              NSceneElement* owner, float x, float y);
     // One tick of every running content effect; ended ones go back.
     void updateParticleEffects();
     // Start steps: the pre-filled lists, then the over-click punishment

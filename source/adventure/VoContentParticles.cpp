@@ -15,8 +15,8 @@ VoParticleSystemInstance* VoContent::newParticleInstance()
     return particles.takeInstance();
 }
 
-VoParticleSystemInstance* VoContent::startContentEffect(const char* elementName, bool loop, VoScene* scene,
-                                                       NSceneElement* owner, float x, float y)
+VoParticleSystemInstance* VoContent::startHeldEffect(const char* elementName, bool loop, VoScene* scene,
+                                                    NSceneElement* owner, float x, float y)
 {
     NSceneElement* source = particlesScene ? particlesScene->findElement(elementName) : nullptr;
     if (!source || !source->particleSystem)
@@ -27,7 +27,15 @@ VoParticleSystemInstance* VoContent::startContentEffect(const char* elementName,
         particles.giveBack(in);
         return nullptr;
     }
-    particles.runningEffects.append(in);
+    return in;
+}
+
+VoParticleSystemInstance* VoContent::startContentEffect(const char* elementName, bool loop, VoScene* scene,
+                                                       NSceneElement* owner, float x, float y)
+{
+    VoParticleSystemInstance* in = startHeldEffect(elementName, loop, scene, owner, x, y);
+    if (in)
+        particles.runningEffects.append(in);
     return in;
 }
 

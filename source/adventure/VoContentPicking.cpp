@@ -10,6 +10,7 @@
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
 #include "VoInventoryIhoItem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoPickingAnimation.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
@@ -57,6 +58,27 @@ void slotCentre(const VoInventoryItem* item, float* x, float* y)
 float lerp(float from, float to, float t)
 {
     return (to - from) * t + from;
+}
+
+float flightProgress(const VoPickingAnimation* r)
+{
+    return r->length > 0 ? std::min(1.0f, static_cast<float>(r->tick) / static_cast<float>(r->length)) : 1.0f;
+}
+
+// Where the flown picture is drawn at t: on an arc whose top, half-way, is
+// 100 units above the straight path.
+void flightPoint(const VoPickingAnimation* r, float t, float* x, float* y)
+{
+    *x = lerp(r->startX, r->targetX, t);
+    *y = lerp(r->startY, r->targetY, t) - (t - t * t) * 400;
+}
+
+void placeEffect(VoParticleSystemInstance* in, float x, float y)
+{
+    if (!in)
+        return;
+    in->emitterOffsetX = x;
+    in->emitterOffsetY = y;
 }
 }  // namespace
 
@@ -127,7 +149,12 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
                 callBarFunction(kOnDiaryPicked, nullptr);
         }
         r->phase = 1;
-        // The "object_found" particles start here once particle effects run.
+        // The sparkles start at the object, in the HUD's space, and follow
+        // the flight.
+        r->objectFound = startHeldEffect("object_found", false, hudScene, nullptr, 0, 0);
+        r->objectFound2 = startHeldEffect("object_found2", false, hudScene, nullptr, 0, 0);
+        placeEffect(r->objectFound, r->startX, r->startY);
+        placeEffect(r->objectFound2, r->startX, r->startY);
         holdCount++;
         return;
     }
@@ -158,6 +185,8 @@ void VoContent::updatePickingAnimations()
         if (r->phase == 1) {
             r->tick++;
             if (r->tick < r->length) {
+                if (r->tick >= r->length - 5)
+                    r->emission = 1;
                 holdCount++;
             } else if (r->type == 1) {
                 if (r->signal)
@@ -195,12 +224,44 @@ void VoContent::updatePickingAnimations()
                 finishPickingAnimation(r);
             }
         }
-        // Without particle effects a finished record leaves at once.
-        if (r->type == 0) {
+        stepFlightEffects(r);
+        // A finished record stays until its sparkles have died out.
+        if (r->type == 0 && !r->objectFound) {
+            releaseFlightEffects(r);
             pickings.swapRemove(i);
             freePickings.append(r);
             i--;
         }
+    }
+}
+
+void VoContent::stepFlightEffects(VoPickingAnimation* r)
+{
+    if (r->phase == 1) {
+        float x, y;
+        flightPoint(r, flightProgress(r), &x, &y);
+        placeEffect(r->objectFound, x, y);
+        placeEffect(r->objectFound2, x, y);
+    }
+    for (VoParticleSystemInstance** held : {&r->objectFound, &r->objectFound2}) {
+        VoParticleSystemInstance* in = *held;
+        if (!in)
+            continue;
+        if (in->alive()) {
+            in->update(r->emission);
+        } else {
+            particles.giveBack(in);
+            *held = nullptr;
+        }
+    }
+}
+
+void VoContent::releaseFlightEffects(VoPickingAnimation* r)
+{
+    for (VoParticleSystemInstance** held : {&r->objectFound, &r->objectFound2}) {
+        if (*held)
+            particles.giveBack(*held);
+        *held = nullptr;
     }
 }
 
@@ -220,6 +281,13 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     if (item && !r->countReturned) {
         item->flightCount--;
         r->countReturned = true;
+    }
+    r->emission = 1;
+    // The landed item glows in its slot for as long as the scene lasts.
+    if (item && r->type != 4) {
+        float x, y;
+        slotCentre(item, &x, &y);
+        startContentEffect("item_in_inventory", true, hudScene, nullptr, x, y);
     }
     if (r->signal) {
         r->signal->raisePending = 1;
@@ -266,6 +334,7 @@ void VoContent::clearTransientEffects()
     while (pickings.count > 0) {
         VoPickingAnimation* r = pickings[pickings.count - 1];
         finishPickingAnimation(r);
+        releaseFlightEffects(r);
         pickings.count--;
         freePickings.append(r);
     }
@@ -277,14 +346,16 @@ void VoContent::clearTransientEffects()
 void VoContent::drawPickingAnimations()
 {
     for (const VoPickingAnimation* r : pickings) {
+        for (VoParticleSystemInstance* in : {r->objectFound, r->objectFound2})
+            if (in && in->alive())
+                in->draw(1.0f);
         VoTexture* picture = r->picture;
         if (r->phase != 1 || !picture || !picture->picture || !theEngine)
             continue;
-        const float t = r->length > 0 ? std::min(1.0f, static_cast<float>(r->tick) / static_cast<float>(r->length)) : 1.0f;
+        const float t = flightProgress(r);
         const float arc = t - t * t;
         NQuadTransform q;
-        q.x = lerp(r->startX, r->targetX, t);
-        q.y = lerp(r->startY, r->targetY, t) - arc * 400;
+        flightPoint(r, t, &q.x, &q.y);
         if (r->startW > r->startH) {
             q.w = lerp(r->startW, r->targetW, t);
             q.h = r->startW > 0 ? q.w * r->startH / r->startW : 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class VoInventoryItem;
+class VoParticleSystemInstance;
 class VoScriptSignal;
 class VoTexture;
 
@@ -26,6 +27,11 @@ struct VoPickingAnimation {
     // by it on arrival.
     const char* sourceName = nullptr;
     bool given = false, countReturned = false, delivered = false;
+    // The sparkles that follow the flight, held by the record (advanced,
+    // drawn and given back by it); it stays listed until "object_found" ends.
+    VoParticleSystemInstance* objectFound = nullptr;
+    VoParticleSystemInstance* objectFound2 = nullptr;
+    int32_t emission = 2;  // their update mode: 2 emits, 1 lets them die out
 
     // Every field back to its empty state (the pool hands out used records).
     void reset() { *this = VoPickingAnimation(); }

@@ -4,6 +4,7 @@
 
 #include "VoConfiguration.h"
 #include "VoInventoryItem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoPickingAnimation.h"
 #include "VoPlusInventoryItem.h"
 #include "VoScriptCommandTable.h"
@@ -299,6 +300,62 @@ TEST_F(Inventory, AFlightKeepsTheSourcePartNumberFromItsStart)
     EXPECT_EQ(num(a->count), 1);
     EXPECT_EQ(a->flightCount, 0);
     EXPECT_EQ(content->pickings.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The flight's sparkles start at the object in the HUD's space, follow the
+// arc, stop emitting five ticks before it lands; the record stays listed
+// until "object_found" has died out, and the landed item's glow loops at its
+// slot among the content's running effects.
+TEST_F(Inventory, AFlightCarriesItsSparklesAndTheLandedItemGlows)
+{
+    useConfig("hud.inventory.picking_anim_time=0.2\n");
+    content->readInventorySettings();
+    writeSolidPng("data/s/red.png", 4, 4, {255, 0, 0, 255});
+    writeFile("data/particles/found.particles", "E 0\nC 1\nL 0.1\nQ 0 0 2\n");
+    content->particlesScene = loadScene("particles", picture("object_found:found.particles", "red.png", 0, 0, 4, 4) +
+                                                         picture("item_in_inventory:found.particles", "red.png", 0, 0, 4, 4));
+    content->hudScene = loadScene("hud", "");
+    VoScene* room = loadScene("room", picture("shard", "red.png", 10, 10, 4, 4));
+    VoInventoryItem* a = addPlain("a");
+    content->startPickingAnimation(1, element(room, "shard"), a, nullptr);
+    ASSERT_EQ(content->pickings.count, 1);
+    VoPickingAnimation* r = content->pickings[0];
+    ASSERT_NE(r->objectFound, nullptr);
+    EXPECT_EQ(r->objectFound2, nullptr) << "a missing system starts nothing";
+    EXPECT_EQ(r->objectFound->scene, content->hudScene);
+    EXPECT_EQ(r->objectFound->emitterOffsetX, r->startX);
+    EXPECT_EQ(content->particles.runningEffects.count, 0) << "the record holds its own";
+    for (int i = 0; i < 10; i++)
+        content->updatePickingAnimations();
+    // Half-way the arc's top: 100 units above the straight path.
+    EXPECT_FLOAT_EQ(r->objectFound->emitterOffsetY, (r->startY + r->targetY) / 2 - 100);
+    for (int i = 0; i < 4; i++)
+        content->updatePickingAnimations();
+    EXPECT_EQ(r->emission, 2);
+    content->updatePickingAnimations();
+    EXPECT_EQ(r->emission, 1) << "five ticks before the end";
+    for (int i = 0; i < 5; i++)
+        content->updatePickingAnimations();
+    EXPECT_EQ(num(a->count), 1);
+    ASSERT_EQ(content->particles.runningEffects.count, 1);
+    VoParticleSystemInstance* glow = content->particles.runningEffects[0];
+    EXPECT_TRUE(glow->loop);
+    EXPECT_EQ(glow->startOffsetX, a->homeRect[0] + a->rect[2] * 0.5f);
+    // The landing glow ends at tick 99; the sparkles last two seconds.
+    for (int i = 0; i < 90; i++)
+        content->updatePickingAnimations();
+    ASSERT_EQ(content->pickings.count, 1);
+    EXPECT_EQ(r->type, 0);
+    bool backToBar = false;
+    EXPECT_FALSE(content->hasFlightTo(a, &backToBar)) << "a finished record is no flight";
+    for (int i = 0; i < 150; i++)
+        content->updatePickingAnimations();
+    EXPECT_EQ(content->pickings.count, 0);
+    EXPECT_EQ(r->objectFound, nullptr);
 }
 
 }  // namespace
