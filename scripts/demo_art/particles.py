@@ -1,5 +1,6 @@
 """Particle pictures: the soft mote the hall's dust is drawn with (its
-definition is demo/data/particles/hall_dust.particles). White, so the
+definition is demo/data/particles/hall_dust.particles) and the common
+particles scene's sparkle. White, so the
 definition's colour tints it; written row by row (pngfile)."""
 import math
 import os
@@ -23,3 +24,6 @@ def mote(path, size=16):
 
 def draw(demo):
     mote(os.path.join(demo, "data", "main", "data", "scenes", "hall", "dust_mote.png"))
+    # The sparkle of the common particles scene: picked objects, found
+    # names and landed items (the definitions tint it).
+    mote(os.path.join(demo, "data", "main", "common", "particles", "sparkle.png"))
