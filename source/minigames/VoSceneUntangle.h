@@ -80,9 +80,11 @@ public:
     NArray<NSceneElement*> pins;
     NArray<UntangleString*> strings;  // owned
 
-private:
-    // The tangled marks of this tick; true when any string is tangled.
+    // The tangled marks of this tick (every ordered pair of strings); true
+    // when any string is tangled.
     bool markTangled();
+
+private:
     void reportSolved();
     bool writeStrings(VoSaveArchive* archive);
     bool readStrings(VoSaveArchive* archive);
