@@ -91,6 +91,8 @@ void NSceneElement::changeClip()
 
 void NSceneElement::render(float drawAlpha, bool runtimeFlag, int index)
 {
+    if (scene && scene->beforeElementRender)
+        scene->beforeElementRender(scene, this);
     // A draw effect comes before visibility: an inactive one is drawn by its
     // owner, an active one draws the element in its place (hidden or not).
     if (effect) {

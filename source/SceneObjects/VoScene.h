@@ -250,6 +250,10 @@ private:
 
 public:
 
+    // A layer a scene kind draws among its elements (the untangle puzzle's
+    // strings), asked before each element renders; unset for most kinds.
+    void (*beforeElementRender)(VoScene* scene, NSceneElement* element) = nullptr;
+
     // Particle instances of the content that belong to this scene.
     static void (*drawParticles)(VoScene* scene);
     // Loads a script file into a script (the parser's), for frame scenes.

@@ -288,7 +288,8 @@ void commandGetTimeSec(VoScript* script, VoScriptCommand* statement)
 
 void commandNewUntangleString(VoScript* script, VoScriptCommand* statement)
 {
-    if (!dynamic_cast<VoSceneUntangle*>(script->scene))
+    VoSceneUntangle* puzzle = dynamic_cast<VoSceneUntangle*>(script->scene);
+    if (!puzzle)
         return;
     NSceneElement* a = elementAt(script, statement, 0);
     NSceneElement* b = elementAt(script, statement, 1);
@@ -297,7 +298,7 @@ void commandNewUntangleString(VoScript* script, VoScriptCommand* statement)
             engine->log("new_untangle_string() called with invalid params.");
         return;
     }
-    // The strings themselves come with the puzzle's own rules.
+    puzzle->addString(a, b);
 }
 
 void commandClearUntangleStrings(VoScript* script, VoScriptCommand*)
@@ -305,6 +306,9 @@ void commandClearUntangleStrings(VoScript* script, VoScriptCommand*)
     VoSceneUntangle* puzzle = dynamic_cast<VoSceneUntangle*>(script->scene);
     if (!puzzle)
         return;
-    // Collects its pins and reads its settings again.
+    puzzle->clearStrings();
+    // The pins are collected and the settings read again: a solved puzzle
+    // plays once more with the strings the script makes next.
+    puzzle->pins.count = 0;
     puzzle->onStartup();
 }
