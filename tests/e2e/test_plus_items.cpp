@@ -138,6 +138,45 @@ TEST_F(PlusItems, TheStateShownIsClampedToThePicturesThatLoaded)
     }
 }
 
+TEST_F(PlusItems, TheOverlayFramesTheStatePictureInTheSlotsUnits)
+{
+    // The overlay is drawn at twice the slot's size (ROOT 48 for a 24-unit
+    // slot): the 64-unit back becomes 32 around the slot, the 8-unit fronts
+    // 16 to the right of ROOT become 4 units, 8 right of the slot's centre.
+    writeFile(main + "common/inventory_plus/yellow.png", solidPng(255, 255, 0));
+    writeFile(main + "common/inventory_plus/magenta.png", solidPng(255, 0, 255));
+    writeFile(main + "common/inventory_plus/cyan.png", solidPng(0, 255, 255));
+    writeFile(main + "common/inventory_plus/inventory_plus.scene",
+              sceneElement("ROOT", "white.png", 48, 48, -100, -100, 0) +
+                  sceneElement("frame", "yellow.png", 64, 64, -100, -100, 10) +
+                  sceneElement("dim", "magenta.png", 8, 8, -84, -100, 5) +
+                  sceneElement("lit", "cyan.png", 8, 8, -84, -100, 5) +
+                  "C back\nc frame\nC front_inactive\nc dim\nC front_active\nc lit\n");
+    scenes("data/main/common/inventory_plus/inventory_plus=\n");
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\nlantern_s02\nlantern_s03\n");
+    struct Row {
+        const char* name;
+        const char* values;
+        bool back;
+        const char* front;  // at the fronts' place; the icon when none
+    };
+    const Row rows[] = {
+        {"template", "", true, "ff00ff"},
+        {"active", " set ^lantern.mark_active 1\n", true, "00ffff"},
+        {"disabled", " set ^lantern.disable_template 1\n set ^lantern.mark_active 1\n", false, kRed},
+    };
+    for (const Row& row : rows) {
+        const std::string shot = state + "/overlay.png";
+        HarnessResult r = run("move 100 100\n" + ticks(5) + "shot " + shot + "\n", " pick ^lantern\n" + std::string(row.values));
+        const std::string bar = pixelAt(shot, 132, 236);
+        EXPECT_EQ(pixelAt(shot, 26, 236), row.back ? "ffff00" : bar) << row.name << "\n" << r.text();
+        EXPECT_EQ(pixelAt(shot, 30, 236), bar) << row.name;  // the back ends at 28
+        EXPECT_EQ(pixelAt(shot, 12, 236), kRed) << row.name;  // the icon over the back
+        EXPECT_EQ(pixelAt(shot, 20, 236), row.front) << row.name;
+        EXPECT_EQ(pixelAt(shot, 23, 236), kRed) << row.name;  // the fronts end at 22
+    }
+}
+
 TEST_F(PlusItems, WithoutTheOverlaySceneNothingIsDrawn)
 {
     writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\nlantern_s02\n");
