@@ -33,13 +33,10 @@ float numberOf(const HarnessResult& r, const std::string& ref, size_t nth = 0)
     return std::strtof(lines[nth].substr(("value " + ref + " = number ").size()).c_str(), nullptr);
 }
 
-// One tick a frame: a frame of many forced ticks may stop at its first.
+// One frame of n ticks.
 std::string ticks(int n)
 {
-    std::string all;
-    for (int i = 0; i < n; i++)
-        all += "tick 1\n";
-    return all;
+    return "tick " + std::to_string(n) + "\n";
 }
 
 constexpr const char* kRed = "ff0000";
