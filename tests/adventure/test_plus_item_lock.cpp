@@ -207,6 +207,17 @@ TEST_F(PlusItemLock, APlusItemsFourValuesRoundTripAheadOfTheItemBlock)
     EXPECT_EQ(copy.disableTemplate.number, 0);
     EXPECT_EQ(copy.picked.number, 1);
     EXPECT_TRUE(copy.sceneDisabled());
+
+    // A version-9 record holds no plus values: reading it leaves the item's
+    // own and reads nothing past it.
+    VoPlusInventoryItem fresh(content, "lantern_s01");
+    fresh.state.setNumber(5);
+    VoSaveArchive r9(content);
+    ASSERT_TRUE(r9.openReadBytes(old.data(), old.size()));
+    r9.version = 9;  // what a version-9 header reads
+    ASSERT_TRUE(fresh.serialize(&r9));
+    EXPECT_EQ(fresh.state.number, 5);
+    EXPECT_FALSE(fresh.sceneDisabled());
 }
 
 }  // namespace
