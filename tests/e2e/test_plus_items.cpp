@@ -300,4 +300,20 @@ TEST_F(PlusItems, AnApparatusItemIsDrawnBetweenItsTwoDecorationGroups)
     EXPECT_EQ(pixelAt(shot, 12, 236), "ffffff") << r.text();  // the front over the icon
 }
 
+TEST_F(PlusItems, AnApparatusDecorationThatEmitsParticlesDrawsThemAtTheSlot)
+{
+    // Green squares 6 wide born on their emitter, which stands far from the
+    // bar in the HUD.
+    writeFile(data + "/data/particles/spark.particles",
+              "E 0\nC 1\nL 1\nS 0\nT 0\nX 6\nO A 1\nF 0 0\nR 0\nG 255\nB 0\n");
+    writeFile(main + "common/hud/white.png", solidPng(255, 255, 255));
+    hud(sceneElement("deco_spark:spark.particles", "white.png", 4, 4, 200, 60, 10) + "E 1\nK 1\n" +
+        "C inventory_aparatus_front\nc deco_spark\n");
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "can:x\n");
+    const std::string shot = state + "/sparks.png";
+    HarnessResult r = run(ticks(5) + "shot " + shot + "\n", " pick ^can\n");
+    EXPECT_EQ(pixelAt(shot, 12, 236), kGreen) << r.text();  // over the red icon, at the slot's centre
+    EXPECT_EQ(pixelAt(shot, 200, 60), kGreen) << r.text();  // and still where the HUD has them
+}
+
 }  // namespace
