@@ -45,6 +45,9 @@ struct NMiniSceneInfo {
     NSceneElement* frame = nullptr;
     NValue* offsetX = nullptr;
     NValue* offsetY = nullptr;
+    // The zone opened its scene's resources (a plus item's scene, which no
+    // location opens) and gives them back when it has closed.
+    bool opensResources = false;
 };
 
 // One parameter slot that names a "#&" variable, re-pointed when another

@@ -465,6 +465,7 @@ void VoContent::drawInventoryBar(VoScene* hud)
                 continue;
         }
         item->draw(upscale);
+        item->drawHoverEffect();
         const float barScale = item->alphaFactor * item->alpha;
         if (!font || item->getTotalCount() < 2 || !(barScale > 0))
             continue;

@@ -123,6 +123,12 @@ int VoContent::openZoomZone(VoScene* scene, NSceneElement* portal)
         zone->offsetX = portal->getProperty("scene_offset_x", false);
         zone->offsetY = portal->getProperty("scene_offset_y", false);
     }
+    // A plus item's scene has only its item's hold on its pictures: the
+    // item used while the scene is open would take them away.
+    if (scene->inventory && !scene->resourcesOpen) {
+        scene->openResources();
+        zone->opensResources = true;
+    }
     scene->onOpen();
     list.append(zone);
     busyCount++;
@@ -224,6 +230,8 @@ void VoContent::animateZoomZone(NMiniSceneInfo* zone)
             return;
         }
         if (zone->tick > zone->length) {
+            if (zone->opensResources)
+                scene->releaseResources();
             zone->scene = nullptr;
             zone->progress = 0;
             zone->state = 0;

@@ -108,6 +108,7 @@ void VoInventoryItem::use()
             content->heldItem = nullptr;
         content->callBarFunction(VoContent::kOnUseInventory, static_cast<float>(content->barItems.count));
     }
+    endHoverEffect();
     unlockTextures();
 }
 
@@ -121,9 +122,9 @@ void VoInventoryItem::iconPath(char* out, int size) const
 void VoInventoryItem::setupIcons()
 {
     setUp = true;
-    // The "inventory_hover" particles start here once particle effects run.
     if (!content || !content->engine)
         return;
+    startHoverEffect();
     char path[600];
     iconPath(path, sizeof path);
     icon = content->engine->getTexture(path, true);
@@ -219,6 +220,7 @@ void VoInventoryItem::layoutInBar()
         upscale = upscale - s < 0 ? 0 : upscale - s;
         glow = false;
     }
+    updateHoverEffect();
     x.setNumber(rect[0] + rect[2] * 0.5f);
     y.setNumber(screenHeight - k.cellH * 0.5f);
 }

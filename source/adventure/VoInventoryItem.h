@@ -11,6 +11,7 @@
 
 class NSceneElement;
 class VoContent;
+class VoParticleSystemInstance;
 class VoSaveArchive;
 class VoTexture;
 
@@ -18,7 +19,8 @@ class VoInventoryItem {
 public:
     VoInventoryItem() = default;
     VoInventoryItem(VoContent* owner, const char* itemName, int32_t itemKind);
-    virtual ~VoInventoryItem() = default;
+    // Gives its hover particles back.
+    virtual ~VoInventoryItem();
     VoInventoryItem(const VoInventoryItem&) = delete;
     VoInventoryItem& operator=(const VoInventoryItem&) = delete;
 
@@ -56,6 +58,14 @@ public:
     void updateHover();
     // "data/%s/%s%s.png" of the icon, in out.
     void iconPath(char* out, int size) const;
+    // The "inventory_hover" particles (VoInventoryItemHover.cpp): started
+    // once (nothing while one runs), kept at the slot's centre and emitting
+    // only while the item glows, drawn over the icon, given back when the
+    // item is used or goes away.
+    void startHoverEffect();
+    void updateHoverEffect();
+    void drawHoverEffect();
+    void endHoverEffect();
 
     VoContent* content = nullptr;
     int32_t kind = 0;
@@ -82,7 +92,7 @@ public:
     float alphaFactor = 0;  // fade at the ends of the bar
     float alpha = 1;        // fade in and out of the bar
     float colour[4] = {1, 1, 1, 1};
-    void* hoverEffect = nullptr;  // the "inventory_hover" particles, with them
+    VoParticleSystemInstance* hoverEffect = nullptr;  // "inventory_hover", the item's own
     VoTexture* icon = nullptr;
     uint8_t partFlags[16] = {};  // kept in saves only
     bool setUp = false, texturesLocked = false, hovering = false;

@@ -59,8 +59,9 @@ void VoPlusInventoryItem::lockTextures()
     if (locked || isUsed() || !m)
         return;
     if (!picturesHeld) {
-        // The "inventory_hover" particles start here once particle effects
-        // run, with the pictures: once, not on every retry of the overlay.
+        // The hover particles start with the pictures: once, not on every
+        // retry of the overlay.
+        startHoverEffect();
         char path[600];
         for (int n = 1; n <= states.count; n++) {
             statePath(n, path, sizeof path);
@@ -91,14 +92,21 @@ void VoPlusInventoryItem::lockTextures()
     holdScenePictures(itemScene);
     locked = true;
     texturesLocked = true;
-    // A slot without a size yet (before the first layout) counts as the
-    // overlay's own size: no division by zero.
+    updateSlotScale();
+    buildOverlayFigures();
+}
+
+void VoPlusInventoryItem::updateSlotScale()
+{
+    if (!overlayRoot)
+        return;
+    // A slot without a size yet (the first lock comes before the first
+    // layout) counts as the overlay's own size: no division by zero.
     const float w = overlayRoot->baseWidth * (overlayRoot->sx.isNumber() ? overlayRoot->sx.number : 1);
     const float h = overlayRoot->baseHeight * (overlayRoot->sy.isNumber() ? overlayRoot->sy.number : 1);
     const float rw = rect[2], rh = rect[3];
     scaleX = rw > 0 && w > 0 ? w / rw : 1;
     scaleY = rh > 0 && h > 0 ? h / rh : 1;
-    buildOverlayFigures();
 }
 
 void VoPlusInventoryItem::unlockTextures()
@@ -116,6 +124,7 @@ void VoPlusInventoryItem::unlockTextures()
         stateTextures.count = 0;
         iconHeld = false;
         picturesHeld = false;
+        endHoverEffect();
     }
     if (!locked)
         return;
@@ -176,6 +185,9 @@ void VoPlusInventoryItem::layoutInBar()
     VoInventoryItem::layoutInBar();
     isPlus.setNumber(1);
     layoutCalls++;
+    // The slot has its size from the first layout on, after the first lock.
+    if (locked)
+        updateSlotScale();
     if (!templateDisabled())
         updateOverlayFigures();
     if (states.count > 0) {

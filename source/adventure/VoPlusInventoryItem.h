@@ -81,6 +81,8 @@ private:
     // Both scenes' pictures, one reference each of this item's own, so an
     // open scene keeps its pictures when the item lets go of its hold.
     void holdScenePictures(VoScene* scene);
+    // scaleX / scaleY from ROOT's size and the slot's.
+    void updateSlotScale();
     void releaseScenePictures();
     // The overlay (VoPlusInventoryItemOverlay.cpp): the three figures built
     // from the "inventory_plus" groups, their tick, their drawing at the
@@ -91,8 +93,8 @@ private:
     void deleteOverlayFigures();
     VoFigure** overlaySlot(int which);
     void sortPlacements(int which);
-    // Where a figure's child sits in the slot's units, relative to the
-    // slot's centre, and its scale there; parallel to its children.
+    // Where a figure's child sits in the overlay, relative to ROOT, and
+    // its scale there; parallel to its children (deepest first).
     struct Placement {
         float x = 0, y = 0, scaleX = 1, scaleY = 1;
     };

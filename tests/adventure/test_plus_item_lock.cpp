@@ -6,6 +6,8 @@
 
 #include "NSceneElement.h"
 #include "VoGroupInventoryItem.h"
+#include "VoInventoryItem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoPlusInventoryItem.h"
 #include "VoSaveArchive.h"
 #include "VoScriptCommandTable.h"
@@ -59,6 +61,49 @@ TEST_F(PlusItemLock, WithoutTheOverlayTheStatePicturesAreHeldOnceThroughAThousan
     item->use();
     EXPECT_EQ(texture("data/main/data/interface/inventory/lantern_s01.png")->referenceCount, 0);
     EXPECT_EQ(item->stateTextures.count, 0);
+}
+
+// Instances on the content's free list: each one taken and not given back
+// is missing from it.
+int freeInstances(VoContent* content)
+{
+    int n = 0;
+    for (VoParticleSystemInstance* in = content->particles.freeInstances; in; in = in->nextFree)
+        n++;
+    return n;
+}
+
+TEST_F(PlusItemLock, EachItemRunsOneHoverEffectHoweverOftenItIsLockedAndGivesItBackWhenUsed)
+{
+    writeFile("data/particles/hover.particles", "E 0\nC 1\nL 0.1\n");
+    content->particlesScene = loadScene("particles", picture("inventory_hover:hover.particles", "red.png", 0, 0, 4, 4));
+    content->hudScene = loadScene("hud", "");
+    makeScene("lantern", "", "data/main/data/inventory/lantern");
+    writeFile("data/main/data/inventory/inventory.cfg", "lantern_s01\nkey\n");
+    content->particles.prefill(10, 100);
+    const int before = freeInstances(content);
+    VoPlusInventoryItem* item = lantern();
+    ASSERT_NE(item, nullptr);
+    VoInventoryItem* key = content->findInventoryItem(engine->intern("key"));
+    ASSERT_NE(key, nullptr);
+    item->take(1, 0);
+    key->take(1, 0);
+    // No overlay: the bar asks the plus item to lock on every layout.
+    for (int i = 0; i < 1000; i++) {
+        item->layoutInBar();
+        key->layoutInBar();
+    }
+    ASSERT_NE(item->hoverEffect, nullptr);
+    ASSERT_NE(key->hoverEffect, nullptr);
+    EXPECT_NE(item->hoverEffect, key->hoverEffect);
+    EXPECT_EQ(freeInstances(content), before - 2);
+    // At the slot's centre.
+    EXPECT_EQ(item->hoverEffect->emitterOffsetX, item->rect[0] + item->rect[2] * 0.5f);
+    item->use();
+    key->use();
+    EXPECT_EQ(item->hoverEffect, nullptr);
+    EXPECT_EQ(key->hoverEffect, nullptr);
+    EXPECT_EQ(freeInstances(content), before);
 }
 
 TEST_F(PlusItemLock, AnUnlockLeavesTheOpenSceneItsPicturesAndAnUnlaidSlotScalesByOne)
@@ -162,6 +207,17 @@ TEST_F(PlusItemLock, APlusItemsFourValuesRoundTripAheadOfTheItemBlock)
     EXPECT_EQ(copy.disableTemplate.number, 0);
     EXPECT_EQ(copy.picked.number, 1);
     EXPECT_TRUE(copy.sceneDisabled());
+
+    // A version-9 record holds no plus values: reading it leaves the item's
+    // own and reads nothing past it.
+    VoPlusInventoryItem fresh(content, "lantern_s01");
+    fresh.state.setNumber(5);
+    VoSaveArchive r9(content);
+    ASSERT_TRUE(r9.openReadBytes(old.data(), old.size()));
+    r9.version = 9;  // what a version-9 header reads
+    ASSERT_TRUE(fresh.serialize(&r9));
+    EXPECT_EQ(fresh.state.number, 5);
+    EXPECT_FALSE(fresh.sceneDisabled());
 }
 
 }  // namespace

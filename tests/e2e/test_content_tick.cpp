@@ -117,3 +117,14 @@ TEST_F(ContentTick, PointerAndClickReachTheRoot)
     EXPECT_NEAR(numberOf(r, "##clicks", 0), 1, 0.01) << r.text();
     EXPECT_NEAR(numberOf(r, "##clicks", 1), 1, 0.01) << r.text();
 }
+
+// A scene switch leaves the next frame a single tick; a harness "tick N"
+// frame after it still runs all N.
+TEST_F(ContentTick, ATickFrameAfterASceneSwitchRunsEveryTickAskedFor)
+{
+    writeFile(data + "/data/game.script", "on always {\n add ##n 1\n}\n");
+    HarnessResult r = run("goto-scene street\ntick 1\nget ##n\ntick 50\nget ##n\ntick 50\nget ##n\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_NEAR(numberOf(r, "##n", 1) - numberOf(r, "##n", 0), 50, 0.01) << r.text();
+    EXPECT_NEAR(numberOf(r, "##n", 2) - numberOf(r, "##n", 1), 50, 0.01) << r.text();
+}

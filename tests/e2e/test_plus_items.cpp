@@ -33,13 +33,10 @@ float numberOf(const HarnessResult& r, const std::string& ref, size_t nth = 0)
     return std::strtof(lines[nth].substr(("value " + ref + " = number ").size()).c_str(), nullptr);
 }
 
-// One tick a frame: a frame of many forced ticks may stop at its first.
+// One frame of n ticks.
 std::string ticks(int n)
 {
-    std::string all;
-    for (int i = 0; i < n; i++)
-        all += "tick 1\n";
-    return all;
+    return "tick " + std::to_string(n) + "\n";
 }
 
 constexpr const char* kRed = "ff0000";
@@ -135,6 +132,45 @@ TEST_F(PlusItems, TheStateShownIsClampedToThePicturesThatLoaded)
                               " pick ^lantern\n set ^lantern.state " + std::string(row.state) + "\n");
         EXPECT_EQ(pixelAt(shot, 12, 236), row.colour) << row.state << " " << row.secondMissing << "\n" << r.text();
         EXPECT_EQ(numberOf(r, "^lantern.is_plus"), 1) << r.text();
+    }
+}
+
+TEST_F(PlusItems, TheOverlayFramesTheStatePictureInTheSlotsUnits)
+{
+    // The overlay is drawn at twice the slot's size (ROOT 48 for a 24-unit
+    // slot): the 64-unit back becomes 32 around the slot, the 8-unit fronts
+    // 16 to the right of ROOT become 4 units, 8 right of the slot's centre.
+    writeFile(main + "common/inventory_plus/yellow.png", solidPng(255, 255, 0));
+    writeFile(main + "common/inventory_plus/magenta.png", solidPng(255, 0, 255));
+    writeFile(main + "common/inventory_plus/cyan.png", solidPng(0, 255, 255));
+    writeFile(main + "common/inventory_plus/inventory_plus.scene",
+              sceneElement("ROOT", "white.png", 48, 48, -100, -100, 0) +
+                  sceneElement("frame", "yellow.png", 64, 64, -100, -100, 10) +
+                  sceneElement("dim", "magenta.png", 8, 8, -84, -100, 5) +
+                  sceneElement("lit", "cyan.png", 8, 8, -84, -100, 5) +
+                  "C back\nc frame\nC front_inactive\nc dim\nC front_active\nc lit\n");
+    scenes("data/main/common/inventory_plus/inventory_plus=\n");
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "lantern_s01\nlantern_s02\nlantern_s03\n");
+    struct Row {
+        const char* name;
+        const char* values;
+        bool back;
+        const char* front;  // at the fronts' place; the icon when none
+    };
+    const Row rows[] = {
+        {"template", "", true, "ff00ff"},
+        {"active", " set ^lantern.mark_active 1\n", true, "00ffff"},
+        {"disabled", " set ^lantern.disable_template 1\n set ^lantern.mark_active 1\n", false, kRed},
+    };
+    for (const Row& row : rows) {
+        const std::string shot = state + "/overlay.png";
+        HarnessResult r = run("move 100 100\n" + ticks(5) + "shot " + shot + "\n", " pick ^lantern\n" + std::string(row.values));
+        const std::string bar = pixelAt(shot, 132, 236);
+        EXPECT_EQ(pixelAt(shot, 26, 236), row.back ? "ffff00" : bar) << row.name << "\n" << r.text();
+        EXPECT_EQ(pixelAt(shot, 30, 236), bar) << row.name;  // the back ends at 28
+        EXPECT_EQ(pixelAt(shot, 12, 236), kRed) << row.name;  // the icon over the back
+        EXPECT_EQ(pixelAt(shot, 20, 236), row.front) << row.name;
+        EXPECT_EQ(pixelAt(shot, 23, 236), kRed) << row.name;  // the fronts end at 22
     }
 }
 
@@ -262,6 +298,22 @@ TEST_F(PlusItems, AnApparatusItemIsDrawnBetweenItsTwoDecorationGroups)
     EXPECT_EQ(pixelAt(shot, 28, 236), "ffff00") << r.text();  // the back alone, beyond the slot
     EXPECT_EQ(pixelAt(shot, 3, 227), kRed) << r.text();       // the icon over the back
     EXPECT_EQ(pixelAt(shot, 12, 236), "ffffff") << r.text();  // the front over the icon
+}
+
+TEST_F(PlusItems, AnApparatusDecorationThatEmitsParticlesDrawsThemAtTheSlot)
+{
+    // Green squares 6 wide born on their emitter, which stands far from the
+    // bar in the HUD.
+    writeFile(data + "/data/particles/spark.particles",
+              "E 0\nC 1\nL 1\nS 0\nT 0\nX 6\nO A 1\nF 0 0\nR 0\nG 255\nB 0\n");
+    writeFile(main + "common/hud/white.png", solidPng(255, 255, 255));
+    hud(sceneElement("deco_spark:spark.particles", "white.png", 4, 4, 200, 60, 10) + "E 1\nK 1\n" +
+        "C inventory_aparatus_front\nc deco_spark\n");
+    writeFile(data + "/data/main/data/inventory/inventory.cfg", "can:x\n");
+    const std::string shot = state + "/sparks.png";
+    HarnessResult r = run(ticks(5) + "shot " + shot + "\n", " pick ^can\n");
+    EXPECT_EQ(pixelAt(shot, 12, 236), kGreen) << r.text();  // over the red icon, at the slot's centre
+    EXPECT_EQ(pixelAt(shot, 200, 60), kGreen) << r.text();  // and still where the HUD has them
 }
 
 }  // namespace

@@ -354,8 +354,14 @@ const Command commands[] = {
              say("error: cannot touch %s\n", a.size() > 1 ? a[1] : "");
          return 0;
      }},
+    // tick N: the next frame runs exactly N logic ticks. A scene switch in
+    // the frame before leaves the content a single tick for the next one
+    // (a real clock makes no catch-up ticks for the switch), which would
+    // swallow all but the first of the N asked for.
     {"tick", [](const Args& a) -> long long {
          KHarness::get().forcedTicks = toInt(a, 1, 1) > 0 ? toInt(a, 1, 1) : 1;
+         if (VoContent* c = content())
+             c->singleTick = false;
          return 1;
      }},
     {"get", [](const Args& a) -> long long {
