@@ -61,7 +61,7 @@ VoSceneZuma::Figure* VoSceneZuma::newBall()
             f->kind = kSpecial;
             f->colour = k;
             if (NSceneElement* particle = configElement(kSpecialParticle))
-                f->addChild(new Figure(this, particle));
+                f->addChild(new VoFigure(this, particle));
             return f;
         }
     }

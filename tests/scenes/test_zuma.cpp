@@ -158,6 +158,7 @@ TEST_F(ZumaTest, DisabledBoardTurnsTheGunOnly)
 {
     FixtureZ z;
     z.init = " set #zuma_enable 0\n";
+    z.script = "fun swap {\n call &swap_bullets\n}\n";
     VoSceneZuma* s = fixture(z);
     content->pointer = {300, 200};
     prepare(s);
@@ -168,6 +169,17 @@ TEST_F(ZumaTest, DisabledBoardTurnsTheGunOnly)
     // The places show the first two colours.
     EXPECT_EQ(s->findElement("place_00")->contentSource, s->findElement("ball_00"));
     EXPECT_EQ(s->findElement("place_01")->contentSource, s->findElement("ball_01"));
+    // "swap_bullets" and the secondary button both swap the two places.
+    s->script->findFunction("swap")->call(false, nullptr);
+    EXPECT_EQ(s->findElement("place_00")->contentSource, s->findElement("ball_01"));
+    EXPECT_EQ(s->currentColour, 1);
+    EXPECT_EQ(s->nextColour, 0);
+    var(s, "#zuma_enable")->setNumber(1);
+    engine->buttonPressed[1] = 1;
+    ticks(s, 1);
+    engine->buttonPressed[1] = 0;
+    EXPECT_EQ(s->findElement("place_00")->contentSource, s->findElement("ball_00"));
+    EXPECT_EQ(s->currentColour, 0);
 }
 
 TEST_F(ZumaTest, DefaultsOnlyOverValuesThatAreNoNumbers)
@@ -323,6 +335,30 @@ TEST_F(ZumaTest, LongPathsBuildAndUnplayableOnesAreRefusedOnce)
         EXPECT_EQ(bad->chain.count, 0);
         EXPECT_EQ(logged("the board is not prepared"), 1);
     }
+}
+
+TEST_F(ZumaTest, TwoTemplateArraysGiveTheSpecialBallsTheirLook)
+{
+    std::string records = point("pt_00", 0, 500) + point("pt_01", 1000, 500);
+    for (const char* name : {"gear_00", "gear_01", "glow_00", "glow_01"})
+        records += picture(name, "red.png", -100, -100, 32, 32);
+    records += picture("spark", "green.png", -100, -100, 8, 8) + picture("render", "grey.png", 512, 384, 1024, 768) +
+               picture("gun", "grey.png", 400, 200, 8, 8) + picture("place_00", "grey.png", 400, 200, 8, 8) +
+               picture("place_01", "grey.png", 420, 200, 8, 8);
+    VoSceneZuma* s = scene(records, "init {\n set #zuma_main_points $pt\n set $ball[0] $gear\n set $ball[1] $glow\n"
+                                    " set #zuma_special_chance 100\n set #zuma_special_particle $spark\n"
+                                    " set #zuma_enable 1\n}\n");
+    prepare(s);
+    EXPECT_EQ(s->findElement("place_01")->contentSource, s->findElement("gear_01"));
+    ticks(s, 6);
+    ASSERT_GE(s->chain.count, 3);
+    const VoSceneZuma::Figure* first = s->chain[s->chain.count - 1];
+    EXPECT_EQ(first->kind, VoSceneZuma::kColour) << "the first ball is always a colour ball";
+    const VoSceneZuma::Figure* special = s->chain[0];
+    EXPECT_EQ(special->kind, VoSceneZuma::kSpecial);
+    EXPECT_EQ(std::string(special->element->name).substr(0, 5), "glow_");
+    ASSERT_EQ(special->children.count, 1);
+    EXPECT_EQ(special->children[0]->x, special->x) << "the particle rides on the ball";
 }
 
 TEST_F(ZumaTest, SlowedChainCrawlsOneUnitEveryFifthTick)

@@ -1,0 +1,57 @@
+// The demo's clock tower above the study, a ball-chain board played from the
+// packed demo: the gears roll along the spiral from its entry, the gun turns
+// to the pointer, and the loaded gear shows on the gun.
+
+#include "HarnessRun.h"
+#include "KImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+uint32_t pixel(const KImage& image, int x, int y)
+{
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+int green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+
+// The number of a "value NAME = number N" line, or -1.
+float numberOf(const HarnessResult& r, const std::string& name)
+{
+    const std::string line = r.find("value " + name + " = number ");
+    return line.empty() ? -1 : std::strtof(line.substr(line.rfind(' ') + 1).c_str(), nullptr);
+}
+}  // namespace
+
+TEST(DemoTower, TheChainRollsAndTheGunFollowsThePointer)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-tower");
+    const std::string shot = state + "/tower.png";
+    HarnessResult r = runHarness(demo, state,
+                                 enterDemoHouse() + "goto-scene study_zuma\nrun 40\nscene\nmove 700 400\nrun 2\n"
+                                 "get study_zuma:#zuma_lead\nget study_zuma:$gun.angle\nrun 20\n"
+                                 "get study_zuma:#zuma_lead\nshot " + shot + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("scene study_zuma")) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: Zuma").empty()) << r.text();
+    const std::vector<std::string> leads = r.all("value study_zuma:#zuma_lead = number ");
+    ASSERT_EQ(leads.size(), 2u) << r.text();
+    const float first = std::strtof(leads[0].substr(leads[0].rfind(' ') + 1).c_str(), nullptr);
+    const float later = std::strtof(leads[1].substr(leads[1].rfind(' ') + 1).c_str(), nullptr);
+    EXPECT_GT(first, 100) << r.text();
+    EXPECT_GT(later, first) << "the chain rolls on";
+    // Straight to the right of the gun: a quarter turn.
+    EXPECT_NEAR(numberOf(r, "study_zuma:$gun.angle"), 90, 0.5) << r.text();
+
+    KImage image;
+    ASSERT_TRUE(KImage::loadFile(shot.c_str(), image)) << r.text();
+    // The loaded gear on the gun is the first colour, a rust red.
+    const uint32_t loaded = pixel(image, 512 + 8, 400);
+    EXPECT_GT(red(loaded), 120);
+    EXPECT_LT(green(loaded), 110);
+}
