@@ -55,3 +55,17 @@ TEST(DemoTower, TheChainRollsAndTheGunFollowsThePointer)
     EXPECT_GT(red(loaded), 120);
     EXPECT_LT(green(loaded), 110);
 }
+
+TEST(DemoTower, TheStairDoorClimbsFromTheStudyAndBackLeads)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    HarnessResult r = runHarness(demo, makeTempFolder("demo-tower-door"),
+                                 enterDemoHouse() + "goto-scene study\nrun 100\nmove 985 470\nrun 5\n"
+                                 "click 985 470\nrun 300\nscene\nmove 940 720\nrun 5\nclick 940 720\nrun 300\n"
+                                 "scene\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    const std::vector<std::string> scenes = r.all("scene ");
+    ASSERT_EQ(scenes.size(), 2u) << r.text();
+    EXPECT_EQ(scenes[0], "scene study_zuma") << r.text();
+    EXPECT_EQ(scenes[1], "scene study") << r.text();
+}
