@@ -36,19 +36,20 @@ std::string element(const std::string& name, const std::string& png, float x, fl
            "\nR 1\nK 0 1\nS 1\nK 0 1\n";
 }
 
-// A zigzag of 11 points over a 640 x 480 screen (about 6,000 units), two
-// 32-unit ball templates; the points carry a picture so the markers draw.
+// A zigzag of 11 points over a 1024 x 768 screen (about 7,000 units, room
+// for 150 balls), two 32-unit ball templates; the points carry a picture so
+// the markers draw.
 std::string sceneText()
 {
     std::string text;
     for (int i = 0; i < kPoints; i++) {
         char name[8];
         std::snprintf(name, sizeof name, "pt_%02d", i);
-        text += element(name, "pic.png", 20.0f + 60.0f * i, i % 2 ? 460.0f : 20.0f, 16, 16);
+        text += element(name, "pic.png", 40.0f + 90.0f * i, i % 2 ? 730.0f : 30.0f, 16, 16);
     }
     text += element("ball_00", "pic.png", -100, -100, 32, 32) + element("ball_01", "pic.png", -100, -100, 32, 32) +
-            element("render", "pic.png", 320, 240, 640, 480) + element("gun", "", 320, 240, 8, 8) +
-            element("place_00", "", 320, 240, 8, 8) + element("place_01", "", 340, 240, 8, 8);
+            element("render", "pic.png", 512, 384, 1024, 768) + element("gun", "", 512, 384, 8, 8) +
+            element("place_00", "", 512, 384, 8, 8) + element("place_01", "", 540, 384, 8, 8);
     return text;
 }
 
@@ -92,12 +93,12 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 static void BM_ZumaChainTickAndDraw(benchmark::State& state)
 {
-    KWindow* window = vo_bench::openWindow(640, 480, true);
+    KWindow* window = vo_bench::openWindow(1024, 768, true);
     if (!window) {
         state.SkipWithError("no OpenGL window");
         return;
     }
-    vo_bench::setScreen(640, 480);
+    vo_bench::setScreen(1024, 768);
     vo_bench::DataFolder data("vo_bench_zuma_");
     data.writePng("data/s/pic.png", 32, 32);
     data.write("data/s/zuma.scene", sceneText());
@@ -169,6 +170,78 @@ static void BM_ZumaChainTickAndDraw(benchmark::State& state)
     state.counters["batch_us"] = batchTime / n * 1e6;
     state.counters["tick_ratio"] = floorTime > 0 ? tickTime / floorTime : 0;
     state.counters["draw_ratio"] = batchTime > 0 ? drawTime / batchTime : 0;
+    state.counters["balls"] = s->chain.count;
     delete content;
 }
 BENCHMARK(BM_ZumaChainTickAndDraw)->Unit(benchmark::kMicrosecond);
+
+// One tick's chain step and bullet step with a bullet in flight that meets
+// nothing (it hangs beside the path's unused end), against the same pushes
+// and nearest-ball search over plain float arrays.
+static void BM_ZumaTickWithBulletInFlight(benchmark::State& state)
+{
+    vo_bench::setScreen(1024, 768);
+    vo_bench::DataFolder data("vo_bench_zuma_bullet_");
+    data.writePng("data/s/pic.png", 32, 32);
+    data.write("data/s/zuma.scene", sceneText());
+    vo_bench::BenchEngine bench(false);
+    VoScriptCommandTable::setParameterCounts();
+    VoContent* content = new VoContent(bench.engine, "main", "main");
+    VoSceneZuma* s = openBoard(content, bench.engine);
+    if (!s->prepared) {
+        state.SkipWithError("the board was not prepared");
+        delete content;
+        return;
+    }
+    s->bullet = new VoSceneZuma::Figure(s, s->findElement("ball_00"));
+    s->bullet->setX(1000);
+    s->bullet->setY(400);
+    s->bulletVelocityX = s->bulletVelocityY = 0;
+    std::vector<int> index(kBalls);
+    std::vector<float> xs(kBalls), ys(kBalls);
+    for (int b = 0; b < kBalls; b++) {
+        index[b] = 100 + 32 * b;
+        const float* p = s->pathPoint(index[b]);
+        xs[b] = p[0];
+        ys[b] = p[1];
+    }
+    double tickTime = 0, floorTime = 0;
+    int nearestSeen = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s->moveChain();
+        s->updateBullet();
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int c = 1; c < kBalls; c++) {
+            const int f = index[c], g = index[c - 1];
+            if (f - g > 37)
+                continue;
+            index[c] = g + 32;
+            const float* p = s->pathPoint(index[c]);
+            xs[c] = p[0];
+            ys[c] = p[1];
+        }
+        float best = 768;
+        int nearest = -1;
+        for (int c = 0; c < kBalls; c++) {
+            const float d = std::hypot(xs[c] - 1000.0f, ys[c] - 400.0f);
+            if (d < best) {
+                best = d;
+                nearest = c;
+            }
+        }
+        nearestSeen += nearest;
+        benchmark::DoNotOptimize(nearestSeen);
+        const auto t2 = std::chrono::steady_clock::now();
+        tickTime += seconds(t0, t1);
+        floorTime += seconds(t1, t2);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["tick_us"] = tickTime / n * 1e6;
+    state.counters["plain_us"] = floorTime / n * 1e6;
+    state.counters["ratio"] = floorTime > 0 ? tickTime / floorTime : 0;
+    state.counters["balls"] = s->chain.count;
+    state.counters["hit"] = s->hitInProgress;
+    delete content;
+}
+BENCHMARK(BM_ZumaTickWithBulletInFlight)->Unit(benchmark::kMicrosecond);

@@ -142,10 +142,23 @@ public:
     void updateBullet();
     void updateDying();
     void loadNextBullets();
+    // The run of one colour through chain index, destroyed when three or
+    // more; the number of balls that left the chain.
     int matchAt(int index);
     void destroyAt(int index);
     // The bullet takes the gap figure's place; the balls the match removed.
     int completeInsertion();
+    // The flight's three ends, each true when it took the bullet.
+    bool bulletLeft();
+    bool bulletStopped();
+    bool bulletHit();
+    void stepInsertion();
+    void dropBullet();
+    bool touchesInRun(const Figure* a, const Figure* b);
+    int removeDying();
+    void trackGap();
+    void markDying(Figure* f, int removal, int animation);
+    void explode(int chainIndex);
 
     // Drawing (VoSceneZumaDraw.cpp)
     void drawBoard(float alpha);

@@ -148,6 +148,7 @@ int VoSceneZuma::pushChain(int advance)
             }
         } else if (cur != gapFigure || gapIndex == -1) {
             chain.removeAt(c);
+            trackGap();
             if (cur != gapFigure) {
                 const bool kept = fireEvent(kOnBallReachedEnd, cur);
                 delete cur;

@@ -1,6 +1,7 @@
 // The demo's clock tower above the study, a ball-chain board played from the
 // packed demo: the gears roll along the spiral from its entry, the gun turns
-// to the pointer, and the loaded gear shows on the gun.
+// to the pointer, the loaded gear shows on the gun; the pause button stops
+// the chain without shooting, and shots into the chain are counted.
 
 #include "HarnessRun.h"
 #include "KImage.h"
@@ -68,4 +69,28 @@ TEST(DemoTower, TheStairDoorClimbsFromTheStudyAndBackLeads)
     ASSERT_EQ(scenes.size(), 2u) << r.text();
     EXPECT_EQ(scenes[0], "scene study_zuma") << r.text();
     EXPECT_EQ(scenes[1], "scene study") << r.text();
+}
+
+TEST(DemoTower, PauseNeverShootsAndShotsReachTheChain)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    // The brake (pause) button at (80, 720), once the welcome message has let
+    // input through; the entry of the spiral at (198, 502).
+    HarnessResult r = runHarness(demo, makeTempFolder("demo-tower-play"),
+                                 enterDemoHouse() + "goto-scene study_zuma\nrun 200\nmove 80 720\nrun 2\n"
+                                 "click 80 720\nrun 5\nget study_zuma:#zuma_enable\nget study_zuma:#shots\n"
+                                 "click 80 720\nrun 5\nget study_zuma:#zuma_enable\n"
+                                 "move 260 420\nrun 2\nclick 260 420\nrun 40\nclick 300 300\nrun 40\n"
+                                 "get study_zuma:#shots\nscene\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("scene study_zuma")) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    const std::vector<std::string> enable = r.all("value study_zuma:#zuma_enable = ");
+    ASSERT_EQ(enable.size(), 2u) << r.text();
+    EXPECT_EQ(enable[0], "value study_zuma:#zuma_enable = number 0") << r.text();
+    EXPECT_EQ(enable[1], "value study_zuma:#zuma_enable = number 1") << r.text();
+    const std::vector<std::string> shots = r.all("value study_zuma:#shots = ");
+    ASSERT_EQ(shots.size(), 2u) << r.text();
+    EXPECT_NE(shots[0].find("none"), std::string::npos) << "the pause click shot nothing: " << r.text();
+    EXPECT_EQ(shots[1], "value study_zuma:#shots = number 2") << r.text();
 }
