@@ -301,6 +301,31 @@ TEST_F(ZumaRulesTest, GapIndexFollowsItsFigureWhenBallsBeforeItLeave)
     EXPECT_EQ(s->bullet, nullptr);
 }
 
+TEST_F(ZumaRulesTest, TouchWithinTenUnitsCompletesAtOnce)
+{
+    FixtureZ z;
+    z.init = " set #zuma_enable 0\n";
+    VoSceneZuma* s = counted(z);
+    place(s, {{VoSceneZuma::kColour, 1, 400}});
+    s->bullet = new VoSceneZuma::Figure(s, s->findElement("ball_00"));
+    s->bullet->setX(405);
+    s->bullet->setY(500);
+    s->bulletVelocityX = s->bulletVelocityY = 0;
+    s->currentPlace->visible = 0;
+    s->updateBullet();
+    ASSERT_EQ(s->hitInProgress, 1);
+    EXPECT_EQ(s->insertFrames, 0);
+    EXPECT_EQ(s->gapGrowth, 0) << "no frames to divide the growth by";
+    s->updateBullet();
+    EXPECT_EQ(s->bullet, nullptr);
+    ASSERT_EQ(s->chain.count, 2);
+    for (const VoSceneZuma::Figure* f : s->chain) {
+        EXPECT_NE(f, s->gapFigure);
+        EXPECT_TRUE(std::isfinite(f->x) && std::isfinite(f->width));
+    }
+    EXPECT_EQ(s->currentPlace->visible, 1) << "the next bullet loaded";
+}
+
 TEST_F(ZumaRulesTest, DyingFiguresStopAnimatingThenLeave)
 {
     VoSceneZuma* s = counted();
