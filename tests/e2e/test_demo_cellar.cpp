@@ -1,0 +1,47 @@
+// The demo's cellar through the real game: the hall's trapdoor leads down to
+// the bubble shooter, whose first level hangs its jars from the beam and
+// whose back button returns to the hall.
+
+#include "HarnessRun.h"
+#include "KImage.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+uint32_t pixel(const KImage& image, int x, int y)
+{
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+int channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+}  // namespace
+
+TEST(DemoCellar, TheTrapdoorLeadsToTheJarsAndBack)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-cellar");
+    const std::string shot = state + "/cellar.png";
+    HarnessResult r = runHarness(demo, state,
+                                 enterDemoHouse() + "run 120\nmove 100 650\nrun 5\nclick 100 650\nrun 300\nscene\n"
+                                 "shot " + shot + "\nclick 900 720\nrun 300\nscene\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    const std::vector<std::string> scenes = r.all("scene ");
+    ASSERT_EQ(scenes.size(), 2u) << r.text();
+    EXPECT_EQ(scenes[0], "scene bubbleshooter");
+    EXPECT_EQ(scenes[1], "scene hall");
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+    EXPECT_TRUE(r.find("log: BubbleShooter").empty()) << r.text();
+
+    KImage image;
+    ASSERT_TRUE(KImage::loadFile(shot.c_str(), image)) << r.text();
+    // The table spans x 296 to 728 from y 40; its top row's jars (or the
+    // crate) centre on y 64, one every 48 from x 320: up and right of each
+    // centre the glass (or the wood) is lighter than the empty boards of
+    // row 8 (the board's rows 6 on are empty).
+    auto sum = [](uint32_t c) { return channel(c, 16) + channel(c, 8) + channel(c, 0); };
+    for (int column = 0; column < 9; column++) {
+        const int held = sum(pixel(image, 330 + 48 * column, 52));
+        const int empty = sum(pixel(image, 330 + 48 * column, 40 + 24 + 8 * 41));
+        EXPECT_GT(held, empty + 50) << "column " << column;
+    }
+}
