@@ -284,7 +284,6 @@ void VoSceneBubbleShooter::startLosing()
     auto giveUp = [&](Figure* b) {
         // Counted as started: the removal animation raises no "onDestroyed".
         b->resetFlag = true;
-        b->dying = true;
         b->field = nullptr;
         if (burst) {
             VoFigure* child = new VoFigure(this, burst, b);

@@ -39,7 +39,13 @@ public:
         float distance = 0;  // from a bomb's centre
         bool god = false, nodrop = false, nosticky = false, square = false;
         float previousX = 0, previousY = 0;
-        bool dying = false;  // shrinking in the removal animation
+    };
+
+    // What the gun's draw knows of one template.
+    struct GunChoice {
+        float chance = 0;
+        bool present = false;   // some field holds a bubble of it
+        bool disabled = false;  // "gunshot_disable"
     };
 
     // One level pattern: width x height template indices, 255 = empty.
@@ -127,7 +133,37 @@ public:
     void keepMinimumRows();
     void updateFigures();
     void shoot();
+    // A new row from the top, when nothing is busy and no reset is pending.
     void newRow();
+    void newRowCheck();
+    // Loads the gun when "place_00" is hidden: the next template moves up
+    // and a weighted draw becomes the next.
+    void loadGun();
+    // Each template's share of 100 for the draw (disabled ones weigh 0).
+    static void chanceWeights(const GunChoice* choices, int count, int next, float* weights);
+    // The template at which the running total of weights passes roll (0 to
+    // 99); else the first loadable one; -1 when none is.
+    static int pickWeighted(const GunChoice* choices, const float* weights, int count, int roll);
+
+    // ---- the bullet's rules (VoSceneBubbleShooterFlight.cpp) ----
+    // One unit step's outcome.
+    enum StepResult : int32_t { kStepOn, kStepStop };
+    StepResult flightStep();
+    // The normal bullet against the board; true when it stuck.
+    bool hitTest();
+    // b joins the board in field f.
+    void stick(Figure* b, Field* f);
+    void groupRule(Figure* x);
+    void bombRule(Figure* bomb);
+    void dropCutOff();
+    // The bullet goes to the removal list (busy counter + 1), the gun loads.
+    void giveUpBullet();
+    Field* nearestFree(float px, float py);
+    // The up to six neighbours of f into out; their number.
+    int neighbours(const Field* f, Field* out[6]);
+    bool rowShifted(int row) const { return ((row % 2) == 1) == shift; }
+    // Takes b out of its field and the board list (the caller owns it then).
+    void takeOffBoard(Figure* b);
 
     // Template property rows, read by name once per template.
     enum TemplateProperty : int32_t {
@@ -184,6 +220,12 @@ public:
     bool pausePending = false;
     // Tick of the last bounce off a "nosticky" bubble.
     int32_t lastBounce = -1000;
+    // Visit numbers of the drop walk: negative, so they never meet the
+    // tick marks the group rule and the timers use.
+    int32_t dropVisit = 0;
+    // The walks' explicit stack (a large board never exhausts the call
+    // stack); kept between walks.
+    NArray<Figure*> walk;
 
     // The board content made for "render" once per scene, and what that
     // element showed before; given back at destruction.

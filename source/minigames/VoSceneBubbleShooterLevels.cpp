@@ -237,6 +237,9 @@ bool VoSceneBubbleShooter::configure()
     right = left + w;
     top = t->world.y - tall / 2;
     bottom = top + tall;
+    // Straight up until the pointer first aims.
+    aimX = num(gun->x);
+    aimY = top;
     d = templates[0]->baseWidth * templates[0]->world.sx;
     if (!(d >= 1)) {
         // Columns and rows divide by the diameter.
