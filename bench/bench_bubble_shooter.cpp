@@ -20,10 +20,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
+template <class F>
+double timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string element(const char* name, const char* png, int x, int y, int w, int h)
 {
     auto s = [](int v) { return std::to_string(v); };
@@ -158,3 +168,76 @@ static void BM_BubbleShooterFullBoardThroughRender(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BubbleShooterFullBoardThroughRender)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One update with a bullet at speed 20 flying below a full 9 x 14 board (a
+// table twice as tall), so each of its 20 unit steps searches the 119
+// bubbles for the nearest; against a plain loop of the same 20 nearest-point
+// searches over an array of floats.
+static void BM_BubbleShooterBulletUpdate(benchmark::State& state)
+{
+    vo_bench::setScreen(800, 1200);
+    vo_bench::DataFolder data("vo_bench_bullet_");
+    data.writePng("data/s/ball.png", 32, 32);
+    data.write("data/s/shooter.scene", element("table", "ball.png", 400, 600, 360, 1000) +
+                                           element("render", "ball.png", 400, 600, 360, 1000) +
+                                           element("bubble_00", "ball.png", -100, -100, 40, 40) +
+                                           element("gun", "ball.png", 310, 1080, 10, 10) +
+                                           element("place_00", "ball.png", 310, 1050, 40, 40) +
+                                           element("place_01", "ball.png", 360, 1080, 40, 40));
+    std::string level = ";###0|9|84|";
+    for (int row = 56; row < 70; row++)
+        for (int column = 0; column < 9; column++)
+            level += std::to_string(column) + "|" + std::to_string(row) + "|" + std::to_string((row + column) % 4) + "|";
+    data.write("data/s/shooter.script", level + "\ninit {\n set #_combination 0\n set #_table $table\n"
+                                                " set $bubble[0] $bubble_00\n set $bubble[1] $bubble_00\n"
+                                                " set $bubble[2] $bubble_00\n set $bubble[3] $bubble_00\n}\n");
+    vo_bench::BenchEngine made(false);
+    ShooterBoard board;
+    if (!board.open(made.engine)) {
+        state.SkipWithError("the board did not load");
+        return;
+    }
+    VoSceneBubbleShooter* s = board.scene;
+    std::vector<float> points;
+    for (VoFigure* f : s->board) {
+        points.push_back(f->x);
+        points.push_back(f->y);
+    }
+    s->bullet = new VoSceneBubbleShooter::Figure(s, 1);
+    s->bullet->setX(310);
+    s->dx = 0;
+    s->dy = -1;
+    auto scene = [&] {
+        s->bullet->setY(900);
+        s->bullet->mark = s->tick;
+        s->update();
+        benchmark::DoNotOptimize(s->bullet);
+    };
+    float sink = 0;
+    auto plain = [&] {
+        float y = 900;
+        for (int step = 0; step < 20; step++) {
+            y -= 1;
+            float best = 1e30f;
+            for (size_t k = 0; k < points.size(); k += 2) {
+                const float ex = points[k] - 310, ey = points[k + 1] - y;
+                const float dd = ex * ex + ey * ey;
+                best = dd < best ? dd : best;
+            }
+            sink += std::sqrt(best);
+        }
+        benchmark::DoNotOptimize(sink);
+    };
+    double sceneTime = 0, plainTime = 0;
+    for (auto _ : state) {
+        const double t = timed(scene);
+        plainTime += timed(plain);
+        sceneTime += t;
+        state.SetIterationTime(t);
+    }
+    if (!s->bullet || s->board.count != static_cast<int>(points.size() / 2))
+        state.SkipWithError("the bullet hit something");
+    state.counters["plain_us"] = plainTime * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = plainTime > 0 ? sceneTime / plainTime : 0;
+}
+BENCHMARK(BM_BubbleShooterBulletUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -45,3 +45,30 @@ TEST(DemoCellar, TheTrapdoorLeadsToTheJarsAndBack)
         EXPECT_GT(held, empty + 50) << "column " << column;
     }
 }
+
+TEST(DemoCellar, TheGunAimsAndFires)
+{
+    const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
+    const std::string state = makeTempFolder("demo-cellar-play");
+    const std::string before = state + "/before.png", flying = state + "/flying.png";
+    HarnessResult r = runHarness(demo, state,
+                                 enterDemoHouse() + "goto-scene bubbleshooter\nrun 100\nmove 512 300\nrun 2\n"
+                                 "get $gun.angle\nshot " + before + "\nclick 512 300\nrun 5\nshot " + flying +
+                                 "\nrun 200\nmove 100 700\nrun 2\nget $gun.angle\nscene\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("value $gun.angle = number 180")) << r.text();
+    EXPECT_FALSE(r.find("value $gun.angle = number 260.1").empty()) << r.text();
+    EXPECT_TRUE(r.has("scene bubbleshooter")) << r.text();
+    EXPECT_TRUE(r.find("log: Error").empty()) << r.text();
+
+    // A few ticks after the click the jar flies up the middle of the table,
+    // over boards that were empty before.
+    KImage a, b;
+    ASSERT_TRUE(KImage::loadFile(before.c_str(), a)) << r.text();
+    ASSERT_TRUE(KImage::loadFile(flying.c_str(), b)) << r.text();
+    auto sum = [](uint32_t c) { return channel(c, 16) + channel(c, 8) + channel(c, 0); };
+    int lighter = 0;
+    for (int y = 520; y < 660; y += 4)
+        lighter += sum(pixel(b, 512 + 10, y)) > sum(pixel(a, 512 + 10, y)) + 50 ? 1 : 0;
+    EXPECT_GT(lighter, 2) << "the bullet in flight";
+}
