@@ -302,10 +302,16 @@ void VoSceneBubbleShooter::startLosing()
         giveUp(f->bubble);
         f->bubble = nullptr;
     }
-    // A board bubble outside every field would otherwise be lost.
+    // A board bubble outside every field would otherwise be lost, and a
+    // bullet still flying would stick to the emptied board and keep the
+    // reset from ever completing.
     for (Figure* b : board)
         if (!b->resetFlag)
             giveUp(b);
+    if (bullet) {
+        giveUp(bullet);
+        bullet = nullptr;
+    }
     busy++;
     board.count = 0;
     resetTime = tick + 200;

@@ -164,6 +164,10 @@ public:
     bool rowShifted(int row) const { return ((row % 2) == 1) == shift; }
     // Takes b out of its field and the board list (the caller owns it then).
     void takeOffBoard(Figure* b);
+    // Many at once: each leaves its field, then one pass over the board
+    // list drops them.
+    void leaveField(Figure* b);
+    void compactBoard();
 
     // Template property rows, read by name once per template.
     enum TemplateProperty : int32_t {

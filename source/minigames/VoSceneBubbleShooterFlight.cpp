@@ -47,6 +47,25 @@ void VoSceneBubbleShooter::takeOffBoard(Figure* b)
         }
 }
 
+void VoSceneBubbleShooter::leaveField(Figure* b)
+{
+    if (b->field && b->field->bubble == b)
+        b->field->bubble = nullptr;
+    b->field = nullptr;
+}
+
+void VoSceneBubbleShooter::compactBoard()
+{
+    // Every board bubble has its field: one pass drops those that left.
+    int kept = 0;
+    for (int i = 0; i < board.count; i++)
+        if (board[i]->field)
+            board[kept++] = board[i];
+    for (int i = kept; i < board.count; i++)
+        board[i] = nullptr;
+    board.count = kept;
+}
+
 VoSceneBubbleShooter::Field* VoSceneBubbleShooter::nearestFree(float px, float py)
 {
     Field* best = nullptr;
@@ -127,11 +146,13 @@ VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::flightStep()
             Figure* hit = board[i];
             if (hit->god || !hit->field || distance2(hit->field->x, hit->field->y, x, y) > d * d)
                 continue;
-            takeOffBoard(hit);
+            leaveField(hit);
             hit->mark = tick;
             removal.append(hit);
             busy++;
         }
+    if (cannonball)
+        compactBoard();
     // b. A normal bullet against the board.
     if (!cannonball) {
         const uint32_t before = generation;
@@ -327,7 +348,8 @@ void VoSceneBubbleShooter::groupRule(Figure* x)
         return;
     }
     for (int i = start; i < removal.count; i++)
-        takeOffBoard(removal[i]);
+        leaveField(removal[i]);
+    compactBoard();
     busy += added;
     dropCutOff();
 }
@@ -345,12 +367,13 @@ void VoSceneBubbleShooter::bombRule(Figure* bomb)
         const float dd = distance2(f->x, f->y, hitX, hitY);
         if (f->god || dd > reach * reach)
             continue;
-        takeOffBoard(f);
+        leaveField(f);
         f->distance = std::sqrt(dd);
         f->mark = tick;
         removal.append(f);
         busy++;
     }
+    compactBoard();
     // Nearest first: the burst spreads outwards (insertion sort, stable).
     for (int i = 1; i < removal.count; i++) {
         Figure* f = removal[i];
@@ -384,13 +407,13 @@ void VoSceneBubbleShooter::dropCutOff()
         }
     }
     const int start = falling.count;
-    for (int i = board.count - 1; i >= 0; i--) {
-        Figure* f = board[i];
+    for (Figure* f : board) {
         if (f->mark == visit || f->nodrop)
             continue;
-        takeOffBoard(f);
+        leaveField(f);
         falling.append(f);
     }
+    compactBoard();
     // Raised once all have moved, so a script's reset finds every list whole.
     const int end = falling.count;
     for (int i = start; i < end && i < falling.count; i++)

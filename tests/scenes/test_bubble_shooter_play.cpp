@@ -376,4 +376,55 @@ TEST_F(BubbleShooterPlay, ThirtyShotsWithBombsCannonballsAndALoss)
         EXPECT_TRUE(near(game(240 + 40 * c, 70), row0[c])) << "template " << c << " still draws";
 }
 
+TEST_F(BubbleShooterPlay, OnAFullBoardTheBulletIsGivenUpAtTheTop)
+{
+    // Every field taken: no hit finds a free field, so the bullet passes up
+    // to the sticky top, where there is no place either.
+    std::string triples;
+    for (int row = 30; row < 44; row++)
+        for (int column = 0; column < 9; column++)
+            triples += std::to_string(column) + "|" + std::to_string(row) + "|2|";
+    VoSceneBubbleShooter* s = ready(level(triples, " set #_sticky_ceiling 1\n set #_new_bubbles_after 0\n"));
+    ASSERT_EQ(s->board.count, 9 * 14 - 7);
+    click(s);
+    fly(s);
+    EXPECT_EQ(s->bullet, nullptr);
+    ASSERT_EQ(s->removal.count, 1) << "given up as an old bullet is";
+    EXPECT_EQ(s->removal[0]->type, 1);
+    EXPECT_EQ(s->busy, 1);
+    EXPECT_TRUE(s->places[0]->visible) << "the gun loaded";
+    EXPECT_EQ(s->board.count, 9 * 14 - 7);
+}
+
+TEST_F(BubbleShooterPlay, ALossWithABulletInFlightStillCompletes)
+{
+    VoSceneBubbleShooter* s = ready(level("1|30|1|"));
+    s->script->findVariable("#_bullet_speed")->value->setNumber(1);
+    click(s);
+    ASSERT_NE(s->bullet, nullptr);
+    s->script->findFunction("bubbleshooter_effect_reset")->call(true, nullptr);
+    EXPECT_EQ(s->bullet, nullptr) << "given up with the board";
+    for (int i = 0; i < 400 && var(s, "#resets") == 0; i++)
+        s->update();
+    EXPECT_EQ(var(s, "#resets"), 1);
+    EXPECT_EQ(var(s, "#del"), 0) << "bubbles given up by a loss raise no onDestroyed";
+}
+
+TEST_F(BubbleShooterPlay, AHugeGroupIsWalkedWithoutRecursion)
+{
+    // Bubbles 2 wide: 180 x 288 fields, all one kind, all in one group.
+    ShooterSetup setup = level("");
+    setup.extraRecords = picture("speck", "green.png", -100, -100, 2, 2, 1);
+    setup.templates = "$speck $bubble_01";
+    VoSceneBubbleShooter* s = ready(setup);
+    ASSERT_GT(s->fields.count, 50000);
+    for (VoSceneBubbleShooter::Field* f : s->fields)
+        s->placeBubble(0, f);
+    const int all = s->board.count;
+    s->groupRule(s->board[all - 1]);
+    EXPECT_EQ(s->removal.count, all);
+    EXPECT_EQ(s->board.count, 0);
+    EXPECT_EQ(s->busy, all);
+}
+
 }  // namespace
