@@ -149,6 +149,8 @@ public:
     // One unit step's outcome.
     enum StepResult : int32_t { kStepOn, kStepStop };
     StepResult flightStep();
+    StepResult atTop(Figure* b, float x, float y);
+    StepResult atSide(Figure* b, float x, float y);
     // The normal bullet against the board; true when it stuck.
     bool hitTest();
     // b joins the board in field f.

@@ -141,20 +141,19 @@ VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::flightStep()
     b->setY(b->y + dy);
     const float x = b->x, y = b->y;
     // a. A cannonball takes what lies in its path.
-    if (cannonball)
-        for (int i = board.count - 1; i >= 0; i--) {
-            Figure* hit = board[i];
-            if (hit->god || !hit->field || distance2(hit->field->x, hit->field->y, x, y) > d * d)
+    if (cannonball) {
+        for (Figure* hit : board) {
+            if (hit->god || distance2(hit->field->x, hit->field->y, x, y) > d * d)
                 continue;
             leaveField(hit);
             hit->mark = tick;
             removal.append(hit);
             busy++;
         }
-    if (cannonball)
         compactBoard();
-    // b. A normal bullet against the board.
-    if (!cannonball) {
+    } else {
+        // b. A normal bullet against the board; a bounce off a "nosticky"
+        // bubble turns it and the steps go on.
         const uint32_t before = generation;
         const bool stuck = hitTest();
         if (generation != before)
@@ -170,50 +169,11 @@ VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::flightStep()
                 newRowCheck();
             return kStepStop;
         }
-        if (!bullet || bullet != b)
+        if (bullet != b)
             return kStepStop;
-        // A bounce off a "nosticky" bubble may have turned it.
     }
-    // c. The top.
     if (y - r <= top) {
-        if (y - r < top - 2 && !cannonball) {
-            b->setY(top + 2 + r);
-            dy = -dy;
-            raise(kOnBulletWallHit, b, b->type);
-            return kStepStop;
-        }
-        if (numberOr(stickyCeiling, 0) != 0 || cannonball) {
-            Field* f = nearestFree(x, y);
-            // A full board has no place for it: given up as an old one is.
-            if (!f) {
-                giveUpBullet();
-                return kStepStop;
-            }
-            const uint32_t before = generation;
-            b->setX(f->x);
-            b->setY(f->y);
-            bullet = nullptr;
-            if (cannonball) {
-                b->mark = tick;
-                removal.append(b);
-                busy++;
-                dropCutOff();
-            } else {
-                stick(b, f);
-                bombRule(b);
-                // The bomb may have taken it off the board already.
-                if (generation == before && numberOr(stickyCeiling, 0) != 0 && b->field)
-                    groupRule(b);
-            }
-            if (generation != before)
-                return kStepStop;
-            newRowCheck();
-            if (generation == before)
-                loadGun();
-            return kStepStop;
-        }
-        dy = -dy;
-        if (!raise(kOnBulletWallHit, b, b->type))
+        if (atTop(b, x, y) == kStepStop)
             return kStepStop;
     } else if (y + r >= bottom) {
         // d. Out through the bottom.
@@ -225,41 +185,88 @@ VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::flightStep()
             loadGun();
         return kStepStop;
     }
-    // e. The side walls; f. a cannonball leaves through them.
-    if (x + r >= right || x - r <= left) {
-        if (x + r > right + 1 && !cannonball) {
-            b->setX(right - 1 - r);
-            dx = -dx;
-            raise(kOnBulletWallHit, b, b->type);
+    if (x + r >= right || x - r <= left)
+        return atSide(b, x, y);
+    return kStepOn;
+}
+
+// c. The top: a bounce, or with a sticky ceiling or a cannonball the
+// nearest free field.
+VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::atTop(Figure* b, float x, float y)
+{
+    if (y - r < top - 2 && !cannonball) {
+        b->setY(top + 2 + r);
+        dy = -dy;
+        raise(kOnBulletWallHit, b, b->type);
+        return kStepStop;
+    }
+    if (numberOr(stickyCeiling, 0) != 0 || cannonball) {
+        Field* f = nearestFree(x, y);
+        // A full board has no place for it: given up as an old one is.
+        if (!f) {
+            giveUpBullet();
             return kStepStop;
         }
-        if (x - r < left - 1 && !cannonball) {
-            b->setX(left + 1 + r);
-            dx = -dx;
-            raise(kOnBulletWallHit, b, b->type);
-            return kStepStop;
-        }
+        const uint32_t before = generation;
+        b->setX(f->x);
+        b->setY(f->y);
+        bullet = nullptr;
         if (cannonball) {
-            Field* f = nearestFree(x, y);
-            if (f) {
-                b->setX(f->x);
-                b->setY(f->y);
-            }
             b->mark = tick;
             removal.append(b);
             busy++;
-            bullet = nullptr;
-            const uint32_t before = generation;
             dropCutOff();
-            if (generation == before)
-                loadGun();
-            return kStepStop;
+        } else {
+            stick(b, f);
+            bombRule(b);
+            // The bomb may have taken it off the board already.
+            if (generation == before && numberOr(stickyCeiling, 0) != 0 && b->field)
+                groupRule(b);
         }
-        dx = -dx;
-        if (!raise(kOnBulletWallHit, b, b->type))
+        if (generation != before)
             return kStepStop;
+        newRowCheck();
+        if (generation == before)
+            loadGun();
+        return kStepStop;
     }
-    return kStepOn;
+    dy = -dy;
+    return raise(kOnBulletWallHit, b, b->type) ? kStepOn : kStepStop;
+}
+
+// e. The side walls; f. a cannonball leaves through them.
+VoSceneBubbleShooter::StepResult VoSceneBubbleShooter::atSide(Figure* b, float x, float y)
+{
+    if (x + r > right + 1 && !cannonball) {
+        b->setX(right - 1 - r);
+        dx = -dx;
+        raise(kOnBulletWallHit, b, b->type);
+        return kStepStop;
+    }
+    if (x - r < left - 1 && !cannonball) {
+        b->setX(left + 1 + r);
+        dx = -dx;
+        raise(kOnBulletWallHit, b, b->type);
+        return kStepStop;
+    }
+    if (cannonball) {
+        Field* f = nearestFree(x, y);
+        if (f) {
+            b->setX(f->x);
+            b->setY(f->y);
+        }
+        b->mark = tick;
+        removal.append(b);
+        busy++;
+        bullet = nullptr;
+        const uint32_t before = generation;
+        dropCutOff();
+        if (generation == before)
+            loadGun();
+        return kStepStop;
+    }
+    dx = -dx;
+    return raise(kOnBulletWallHit, b, b->type) ? kStepOn : kStepStop;
 }
 
 // ---- hitting and sticking ----
