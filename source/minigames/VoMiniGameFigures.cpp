@@ -9,7 +9,7 @@
 
 void VoMiniGameFigures::setElementImageFrom(NSceneElement* element, NSceneElement* templ)
 {
-    if (!element || !templ)
+    if (!element || !templ || element == templ)
         return;
     if (!element->contentSource && !element->ownContent)
         element->ownContent = element->content;
@@ -23,7 +23,8 @@ void VoMiniGameFigures::setElementImageFrom(NSceneElement* element, NSceneElemen
             locks[slot].content->unlock();
         locks.removeAt(slot);
     }
-    if (templ->content && element->scene && element->scene->runtimeLoading()) {
+    VoScene* scene = element->scene ? element->scene : templ->scene;
+    if (templ->content && scene && scene->runtimeLoading()) {
         templ->content->lock();
         locks.append(Lock{element, templ->content});
     }

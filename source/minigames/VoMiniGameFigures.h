@@ -25,14 +25,10 @@ public:
     void releaseAll();
 
     // Deletes every figure of the list and empties it.
-    template <class T>
-    static void deleteFigures(NArray<T*>& list)
+    template <class T, int G>
+    static void deleteFigures(NArray<T*, G>& list)
     {
-        for (int i = 0; i < list.count; i++) {
-            delete list[i];
-            list[i] = nullptr;
-        }
-        list.count = 0;
+        list.deleteAll();
     }
 
 private:
