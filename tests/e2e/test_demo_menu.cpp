@@ -128,3 +128,21 @@ TEST_F(DemoMenu, QuitEndsTheProgram)
     EXPECT_TRUE(r.all("scene ").empty()) << r.text();
     EXPECT_FALSE(std::filesystem::exists(state + "/profile_Keeper_house.sav")) << r.text();
 }
+
+TEST_F(DemoMenu, ADamagedSaveIsReportedAndTheMenuStays)
+{
+    run(enterDemoHouse() + "tick 1\n");
+    const std::string save = state + "/profile_Ann_house.sav";
+    std::string bytes = readFile(save);
+    ASSERT_GT(bytes.size(), 100u);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+    writeFile(save, bytes);
+    // The house loaded for it is dropped; the menu's fade-out lands in the
+    // menu again.
+    HarnessResult r = runHarness(demo, state, enterDemoMenu() + kContinue + "run 200\nscene\nget ##content_name\n");
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("log: The saved game could not be read")) << r.text();
+    EXPECT_TRUE(r.has("scene menu")) << r.text();
+    EXPECT_TRUE(r.has("value ##content_name = string main")) << r.text();
+    EXPECT_TRUE(std::filesystem::exists(save + ".bad")) << r.text();
+}
