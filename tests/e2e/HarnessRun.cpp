@@ -262,6 +262,15 @@ HarnessResult HarnessProcess::finish()
 
 std::string enterDemoHouse()
 {
-    // Two splash pictures of four seconds each, then the hall's switch.
-    return "run 805\n";
+    // A name typed into the menu's box and a click on New game, which loads
+    // the house; the menu fades out over half a second and the hall's
+    // switch follows a few frames before the end.
+    return enterDemoMenu() + "type Ann\nclick 512 450\nrun 55\n";
+}
+
+std::string enterDemoMenu()
+{
+    // Two splash pictures of four seconds each, then the menu's half-second
+    // fade-in.
+    return "run 860\n";
 }

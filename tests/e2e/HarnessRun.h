@@ -41,6 +41,10 @@ std::string sceneElement(const std::string& name, const std::string& picture, in
 // first room, the hall, has landed. Demo tests start with it, so that what
 // comes before the house (splash, menu) can change in one place.
 std::string enterDemoHouse();
+// From the program's start until the main menu has faded in and takes
+// input (its buttons at x 512: Continue y 380, New game 450, Options 520,
+// Quit 590; the name box focused).
+std::string enterDemoMenu();
 
 // Runs the harness to the end of the scenario.
 HarnessResult runHarness(const std::string& data, const std::string& state, const std::string& scenario,

@@ -33,11 +33,11 @@ TEST(Demo, PlaysFromItsArchiveIntoTheHall)
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-state");
     const std::string s = state + "/";
-    // Two splash pictures of four seconds each, then the first room once it
-    // has faded in (the frame after its switch runs one tick).
-    HarnessResult r = runHarness(demo, state,
-                                 "run 200\nshot " + s + "splash.png\nrun 605\ntick 1\ntick 60\nscene\nshot " + s +
-                                     "hall.png\n");
+    // The first splash picture, then (in a second run) the first room once
+    // it has faded in (the frame after its switch runs one tick).
+    HarnessResult first = runHarness(demo, state, "run 200\nshot " + s + "splash.png\n");
+    ASSERT_EQ(first.exitCode, 0) << first.text();
+    HarnessResult r = runHarness(demo, state, enterDemoHouse() + "tick 1\ntick 60\nscene\nshot " + s + "hall.png\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("scene hall")) << r.text();
     EXPECT_TRUE(r.find("plog: Resource: cannot").empty()) << r.text();
@@ -79,7 +79,7 @@ TEST(Demo, TheHallHasItsMusicWindAndTheKeepersHum)
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-state");
-    HarnessResult r = runHarness(demo, state, "run 1200\nsounds\n");
+    HarnessResult r = runHarness(demo, state, enterDemoHouse() + "run 395\nsounds\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("sound data/music/hall_theme.ogg volume 0.75 loop 1")) << r.text();
     EXPECT_TRUE(r.has("sound data/sounds/wind.ogg volume 0.45 loop 1")) << r.text();

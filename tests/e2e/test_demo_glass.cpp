@@ -24,14 +24,15 @@ int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
 int cellX(int c) { return 272 + 60 * c + 30; }
 int cellY(int r) { return 144 + 60 * r + 30; }
 
-// A copy of the demo that starts in the board's scene.
+// A copy of the demo whose house starts in the board's scene.
 void copyDemoStartingOnTheBoard(const std::string& data)
 {
     std::filesystem::copy(std::string(VO_SOURCE_DIR) + "/demo", data, std::filesystem::copy_options::recursive);
     std::string config = readFile(data + "/data/game.cfg");
-    const size_t at = config.find("startup=hall\n");
+    const std::string from = "house.startup=hall\n";
+    const size_t at = config.find(from);
     ASSERT_NE(at, std::string::npos);
-    config.replace(at, 13, "startup=hall_match3_glass\n");
+    config.replace(at, from.size(), "house.startup=hall_match3_glass\n");
     writeFile(data + "/data/game.cfg", config);
 }
 }  // namespace

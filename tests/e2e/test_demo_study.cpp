@@ -10,7 +10,7 @@ TEST(DemoStudy, TheBackDoorIsAPortalByItsNameToTheHall)
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     HarnessResult r = runHarness(demo, makeTempFolder("demo-state"),
-                                 "run 1200\ngoto-scene study\nrun 100\nscene\nget $portal_hall.pointer_index\n"
+                                 enterDemoHouse() + "run 395\ngoto-scene study\nrun 100\nscene\nget $portal_hall.pointer_index\n"
                                  "move 120 425\nrun 5\nclick 120 425\nrun 300\nscene\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("value $portal_hall.pointer_index = number 7")) << r.text();

@@ -85,7 +85,7 @@ TEST(LocalizationDemo, TheHallGreetsFromTheWorkbookAndTheFontsHaveEveryCharacter
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-texts-state");
-    HarnessResult r = runHarness(demo, state, "run 805\ntick 1\nscene\n");
+    HarnessResult r = runHarness(demo, state, enterDemoHouse() + "tick 1\nscene\n");
     ASSERT_EQ(r.exitCode, 0) << r.text();
     EXPECT_TRUE(r.has("scene hall")) << r.text();
     EXPECT_TRUE(r.has("plog: Number of characters #1: 95")) << r.text();
