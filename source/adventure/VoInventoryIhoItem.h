@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class VoContent;
+class VoParticleSystemInstance;
 class VoSceneIho;
 
 class VoInventoryIhoItem : public VoInventoryItem {
@@ -35,6 +37,8 @@ public:
     void take(int, int) override {}
     void untake() override { startShrink(); }
     void use() override { startShrink(); }
+    // The item block, then each piece's name and found byte.
+    bool serialize(VoSaveArchive* archive) override;
 
     // A piece from the element (none when neither it nor its "picked"
     // partner has an image); "total_count" grows in every case.
@@ -71,8 +75,15 @@ public:
     float iconW = 0, iconH = 0;  // the silhouette fitted into its cell
     float hoverScale = 1;
     bool hasIcon = false;
+    // "iho_hover", started with the first tick in the bar; held by the item.
+    VoParticleSystemInstance* hoverEffect = nullptr;
+    bool hoverStarted = false;
 
 private:
+    bool pointerOver(VoContent* c);
+    // Hovered: the content's hovered item; a click holds it.
+    void hover(VoContent* c);
+    void followHoverEffect(bool hovered);
     // The element drawn at the render block (its own values are put back).
     void drawAtRender(NSceneElement* e, float alpha);
 };

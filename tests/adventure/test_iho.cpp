@@ -145,8 +145,8 @@ TEST_F(IhoScene, BarShrinksSlidesAndFinishesOnce)
 TEST_F(IhoScene, ZeroSettingsAndMissingPicturesKeepRunning)
 {
     const char* configs[] = {
-        "hud.inventory_iho.visible_items 0\n",
-        "hud.inventory_iho.scroll_time 0\nhud.inventory_iho.shrink_time 0\n",
+        "hud.inventory_iho.visible_items=0\n",
+        "hud.inventory_iho.scroll_time=0\nhud.inventory_iho.shrink_time=0\n",
         "",
     };
     const char* names[] = {"iho_zero1", "iho_zero2", "iho_zero3"};
@@ -158,6 +158,9 @@ TEST_F(IhoScene, ZeroSettingsAndMissingPicturesKeepRunning)
         ASSERT_NE(ghost, nullptr);
         EXPECT_FLOAT_EQ(ghost->fitScale, 1);
         EXPECT_TRUE(std::isfinite(s->cellWidth));
+        EXPECT_EQ(s->visibleCount, k == 0 ? 1 : 5) << "at least one cell";
+        EXPECT_FLOAT_EQ(s->scrollTime, k == 1 ? 1 : 20) << "at least one tick";
+        EXPECT_FLOAT_EQ(s->shrinkTime, k == 1 ? 1 : 20);
         item(s, "obj1")->use();
         for (int i = 0; i < 200; i++) {
             s->updateItemBar();
@@ -182,4 +185,102 @@ TEST_F(IhoScene, HintsMarkTheTargetsOfUnusedItems)
     EXPECT_TRUE(table->useTargetMark);
     EXPECT_TRUE(table->useMatch);
     EXPECT_FALSE(shelf->useTargetMark);
+}
+
+// A lone picked item in a 40 x 10 bar of four cells: cell 10 x 10, icon
+// 8 x 8 (padding 1), so it may grow to 1.25 and, once the bar has slid it
+// to the middle, sits centred at (32, 43).
+class IhoHover : public IhoScene {
+protected:
+    VoSceneIho* hoverScene(const char* extra = "")
+    {
+        useConfig(std::string("hud.inventory_iho.w=40\nhud.inventory_iho.h=10\nhud.inventory_iho.padding=1\n"
+                              "hud.inventory_iho.visible_items=4\n") +
+                  extra);
+        VoSceneIho* s = makeIho(object("sil_vase", 5, 5) + object("iho_vase", 20, 20));
+        s->script->parseText("fun on_take_inventory_item {\n add #taken 1\n}\n", &s->script->topBlock, "t", false);
+        s->script->linkAndDeclare();
+        content->barFunctions[VoContent::kOnTakeInventoryItem] = s->script->findFunction("on_take_inventory_item");
+        content->activeScene = s;
+        item(s, "vase")->pieceFound("iho_vase");
+        // One item of four slides to the middle first.
+        content->pointer = {0, 0};
+        bar(s, 25);
+        return s;
+    }
+};
+
+TEST_F(IhoHover, APickedItemGrowsUnderThePointerAndShrinksBack)
+{
+    VoSceneIho* s = hoverScene();
+    VoInventoryIhoItem* vase = item(s, "vase");
+    ASSERT_FLOAT_EQ(vase->fitScale, 1.25f);
+    content->pointer = {32, 43};
+    std::vector<float> widths;
+    for (int i = 0; i < 12; i++) {
+        bar(s, 1);
+        widths.push_back(vase->render.v[VoInventoryIhoItem::Render::W]);
+        EXPECT_EQ(content->hoveredItem, vase) << i;
+    }
+    // 0.03 a tick (upscale speed 3) up to the largest scale the cell holds.
+    EXPECT_NEAR(widths[0], 8 * 1.03f, 1e-3);
+    EXPECT_NEAR(widths[1], 8 * 1.06f, 1e-3);
+    EXPECT_NEAR(widths[5], 8 * 1.18f, 1e-3);
+    EXPECT_NEAR(widths[11], 8 * 1.25f, 1e-3);
+    EXPECT_EQ(content->clickableItem, vase);
+
+    content->pointer = {2, 2};
+    content->hoveredItem = content->clickableItem = nullptr;
+    bar(s, 1);
+    EXPECT_NEAR(vase->render.v[VoInventoryIhoItem::Render::W], 8 * 1.22f, 1e-3);
+    EXPECT_EQ(content->hoveredItem, nullptr);
+    bar(s, 20);
+    EXPECT_NEAR(vase->render.v[VoInventoryIhoItem::Render::W], 8.0f, 1e-3) << "never below its icon size";
+}
+
+TEST_F(IhoHover, AClickHoldsThePickedItemOnce)
+{
+    VoSceneIho* s = hoverScene();
+    VoInventoryIhoItem* vase = item(s, "vase");
+    // The edge of the grown silhouette: only hit once it has grown.
+    content->pointer = {32 + 4.5f, 43};
+    bar(s, 1);
+    EXPECT_EQ(content->hoveredItem, nullptr) << "outside the 8 x 8 icon";
+    content->pointer = {32, 43};
+    bar(s, 3);
+    content->pointer = {32 + 4.1f, 43};
+    content->clicked = true;
+    bar(s, 1);
+    EXPECT_EQ(content->heldItem, vase);
+    EXPECT_TRUE(vase->held);
+    EXPECT_FLOAT_EQ(var(s, "#taken"), 1);
+    bar(s, 3);
+    EXPECT_FLOAT_EQ(var(s, "#taken"), 1) << "a held item is not taken again";
+    content->clicked = false;
+    // Dropped on the scene: it shrinks out of the bar and the scene ends.
+    vase->use();
+    EXPECT_EQ(content->heldItem, nullptr);
+    bar(s, 25);
+    EXPECT_TRUE(vase->isUsed());
+    EXPECT_FLOAT_EQ(var(s, "#finished"), 1);
+}
+
+TEST_F(IhoHover, AnUnpickedItemOrAnotherActiveSceneIsNotHovered)
+{
+    VoSceneIho* s = hoverScene();
+    VoInventoryIhoItem* vase = item(s, "vase");
+    content->pointer = {32, 43};
+    auto* other = new VoScene(content);
+    other->setName("elsewhere");
+    content->addScene(other);
+    content->activeScene = other;
+    bar(s, 3);
+    EXPECT_EQ(content->hoveredItem, nullptr) << "a top-level scene of its own is active";
+    other->parent = s;
+    bar(s, 1);
+    EXPECT_EQ(content->hoveredItem, vase) << "a zoom zone of the scene is active";
+    content->hoveredItem = nullptr;
+    vase->picked.setNumber(0);
+    bar(s, 1);
+    EXPECT_EQ(content->hoveredItem, nullptr);
 }
