@@ -6,10 +6,13 @@
 #include "HoSceneTest.h"
 #include "VoContent.h"
 #include "VoInventoryIhoItem.h"
+#include "VoSaveArchive.h"
 #include "VoSceneIho.h"
 #include "VoScript.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace vo_ho_test;
 
@@ -283,4 +286,110 @@ TEST_F(IhoHover, AnUnpickedItemOrAnotherActiveSceneIsNotHovered)
     vase->picked.setNumber(0);
     bar(s, 1);
     EXPECT_EQ(content->hoveredItem, nullptr);
+}
+
+class IhoSave : public IhoScene {
+protected:
+    std::string logText() const
+    {
+        std::string text;
+        for (const std::string& m : messages)
+            text += m + "\n";
+        return text;
+    }
+    static std::string room(const char* vasePieces = "iho_vase_01 iho_vase_02")
+    {
+        std::string text = object("sil_vase") + object("sil_cup") + object("sil_jug") + object("sil_bowl");
+        std::string names = vasePieces;
+        for (size_t at = 0; at < names.size();) {
+            const size_t end = std::min(names.find(' ', at), names.size());
+            text += object(names.substr(at, end - at));
+            at = end + 1;
+        }
+        return text + object("iho_cup") + object("iho_jug") + object("iho_bowl");
+    }
+    std::vector<uint8_t> save(VoSceneIho* s)
+    {
+        VoSaveArchive a(content);
+        EXPECT_TRUE(a.openWrite());
+        EXPECT_TRUE(s->serialize(&a));
+        return std::vector<uint8_t>(a.bytes(), a.bytes() + a.size());
+    }
+    bool load(VoSceneIho* s, const std::vector<uint8_t>& bytes)
+    {
+        VoSaveArchive r(content);
+        uint8_t tag = 0;
+        const char* name = nullptr;
+        return r.openReadBytes(bytes.data(), bytes.size()) && r.serializeByte(&tag) && r.serializeString(&name) &&
+               s->serialize(&r);
+    }
+    // Half a search: one vase piece found, the cup used and gone, the jug
+    // used and still shrinking, the bowl untouched.
+    VoSceneIho* halfDone()
+    {
+        VoSceneIho* s = makeIho(room());
+        bar(s, 1);
+        item(s, "vase")->pieceFound("iho_vase_01");
+        item(s, "cup")->pieceFound("iho_cup");
+        item(s, "cup")->use();
+        bar(s, 30);
+        item(s, "jug")->pieceFound("iho_jug");
+        item(s, "jug")->use();
+        bar(s, 5);
+        return s;
+    }
+};
+
+TEST_F(IhoSave, FoundPiecesAndUsedObjectsComeBack)
+{
+    VoSceneIho* s = halfDone();
+    VoInventoryIhoItem* jug = item(s, "jug");
+    ASSERT_TRUE(item(s, "cup")->isUsed());
+    ASSERT_FALSE(jug->isUsed());
+    std::vector<uint8_t> bytes = save(s);
+    EXPECT_FALSE(jug->isUsed()) << "the save leaves the live shrink alone";
+    bar(s, 20);
+    EXPECT_TRUE(jug->isUsed()) << "and it runs to its end";
+
+    VoSceneIho* fresh = makeIho(room(), "iho_copy");
+    ASSERT_TRUE(load(fresh, bytes)) << logText();
+    VoInventoryIhoItem* vase = item(fresh, "vase");
+    EXPECT_FLOAT_EQ(num(vase->count), 1);
+    EXPECT_FALSE(vase->isPicked());
+    EXPECT_TRUE(vase->pieces[0]->found);
+    EXPECT_FALSE(vase->pieces[1]->found);
+    EXPECT_TRUE(item(fresh, "cup")->isUsed());
+    EXPECT_TRUE(item(fresh, "jug")->isUsed()) << "saved in mid-shrink: saved used";
+    EXPECT_FALSE(item(fresh, "bowl")->isUsed());
+    // The two left stand side by side at once, the used ones gone.
+    bar(fresh, 1);
+    EXPECT_FALSE(item(fresh, "cup")->inBar);
+    EXPECT_FALSE(item(fresh, "jug")->inBar);
+    EXPECT_TRUE(item(fresh, "bowl")->inBar);
+    EXPECT_NEAR(num(item(fresh, "bowl")->x) - num(vase->x), fresh->cellWidth, 1e-3);
+    // The other piece completes the vase.
+    vase->pieceFound("iho_vase_02");
+    EXPECT_TRUE(vase->isPicked());
+}
+
+TEST_F(IhoSave, ASaveThatNoLongerFitsTheSceneFailsTheLoad)
+{
+    std::vector<uint8_t> bytes = save(halfDone());
+    struct Case {
+        const char* what;
+        std::string records;
+    } cases[] = {
+        {"a piece the scene lacks", room("iho_vase_01 iho_vase_03")},
+        {"another piece count", room("iho_vase_01")},
+        {"an object the scene lacks", room() + object("sil_lamp") + object("iho_lamp")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "iho_other" + std::to_string(n++);
+        VoSceneIho* fresh = makeIho(c.records, name.c_str());
+        EXPECT_FALSE(load(fresh, bytes)) << c.what;
+    }
+    EXPECT_EQ(logged("names a piece iho_vase_02 the scene lacks"), 1) << logText();
+    EXPECT_EQ(logged("has 2 pieces, the scene 1"), 1) << logText();
+    EXPECT_EQ(logged("has 4 objects, the scene 5"), 1) << logText();
 }
