@@ -10,6 +10,7 @@
 #include "VoEngine.h"
 #include "VoInventoryItem.h"
 #include "VoInventoryIhoItem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoPickingAnimation.h"
 #include "VoRenderable.h"
 #include "VoResourceManager.h"
@@ -58,6 +59,11 @@ float lerp(float from, float to, float t)
 {
     return (to - from) * t + from;
 }
+
+VoInventoryIhoItem* silhouetteItem(VoInventoryItem* item)
+{
+    return item && item->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(item) : nullptr;
+}
 }  // namespace
 
 void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInventoryItem* item, VoScriptSignal* signal)
@@ -103,6 +109,9 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
             engine->resources->acquire(picture);
         r->sourcePart = partNumber(element->name);
         r->sourceName = element->name;
+        VoInventoryIhoItem* silhouette = silhouetteItem(item);
+        if (silhouette && !item->isUsed())
+            silhouette->markFlying(element->name, true);
         float x = numberOf(element->absX), y = numberOf(element->absY);
         if (element->scene && element->scene->camera)
             element->scene->camera->sceneToView(&x, &y);
@@ -110,6 +119,11 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
         r->startY = y;
         r->startW = element->baseWidth;
         r->startH = element->baseHeight;
+        // A piece leaves at the size of the silhouette it fills.
+        if (silhouette && item->rect[2] > 0 && item->rect[3] > 0) {
+            r->startW = item->rect[2];
+            r->startH = item->rect[3];
+        }
         r->startPivotX = element->world.cx;
         r->startPivotY = element->world.cy;
         r->startAngle = element->world.angle;
@@ -127,7 +141,8 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
                 callBarFunction(kOnDiaryPicked, nullptr);
         }
         r->phase = 1;
-        // The "object_found" particles start here once particle effects run.
+        if (silhouette)
+            r->startPickEffect = startContentEffect("iho_start_pick", false, hudScene, nullptr, x, y);
         holdCount++;
         return;
     }
@@ -158,6 +173,8 @@ void VoContent::updatePickingAnimations()
         if (r->phase == 1) {
             r->tick++;
             if (r->tick < r->length) {
+                if (r->tick >= r->length - 5)
+                    VoParticleSystemInstance::stopHeld(r->startPickEffect);
                 holdCount++;
             } else if (r->type == 1) {
                 if (r->signal)
@@ -211,7 +228,7 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     VoInventoryItem* item = r->item;
     if (item && !r->given && r->type != 4) {
         // The part number was read at the start: the element may be gone.
-        if (auto* silhouette = item->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(item) : nullptr)
+        if (VoInventoryIhoItem* silhouette = silhouetteItem(item))
             silhouette->pieceFound(r->sourceName);
         else
             item->take(1, r->sourcePart);
@@ -219,8 +236,11 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     }
     if (item && !r->countReturned) {
         item->flightCount--;
+        if (VoInventoryIhoItem* silhouette = silhouetteItem(item))
+            silhouette->markFlying(r->sourceName, false);
         r->countReturned = true;
     }
+    VoParticleSystemInstance::stopHeld(r->startPickEffect);
     if (r->signal) {
         r->signal->raisePending = 1;
         r->signal = nullptr;
@@ -301,6 +321,12 @@ void VoContent::drawPickingAnimations()
         q.cy = lerp(r->startPivotY, r->targetPivotY, e);
         q.angle = lerp(r->startAngle, r->targetAngle, e);
         const float a = r->type == 1 ? 1.0f : std::clamp((1 - t) * 6.6666665f, 0.0f, 1.0f);
+        if (VoInventoryIhoItem* silhouette = silhouetteItem(r->item)) {
+            // The object so far, upright: found pieces and those on their way.
+            q.angle = 0;
+            silhouette->drawPieces(q, a, true);
+            continue;
+        }
         float corners[8];
         q.getCorners(corners);
         const float w = picture->width > 0 ? picture->width : picture->picture->pixelWidth();

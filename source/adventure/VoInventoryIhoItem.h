@@ -8,9 +8,12 @@
 #include "VoInventoryItem.h"
 
 #include <cstdint>
+#include <string>
 
 class VoContent;
+struct NQuadTransform;
 class VoParticleSystemInstance;
+class VoScene;
 class VoSceneIho;
 
 class VoInventoryIhoItem : public VoInventoryItem {
@@ -79,11 +82,20 @@ public:
     VoParticleSystemInstance* hoverEffect = nullptr;
     bool hoverStarted = false;
 
+    // The render block as a quad.
+    NQuadTransform renderQuad() const;
+    // The found pieces (and, for a flight, those still flying) in the box,
+    // each at the box's size (its own without a silhouette to fill).
+    void drawPieces(const NQuadTransform& box, float alpha, bool flyingToo);
+    // The piece of that element name is on its way to the bar, or not.
+    void markFlying(const char* elementName, bool flying);
+
 private:
     bool pointerOver(VoContent* c);
     // Hovered: the content's hovered item; a click holds it.
     void hover(VoContent* c);
     void followHoverEffect(bool hovered);
-    // The element drawn at the render block (its own values are put back).
-    void drawAtRender(NSceneElement* e, float alpha);
+    void drawCounter(float factor);
+    std::string counterText;  // encoded for the font, made when the count changes
+    int counterShown = -1, counterEncoding = -1;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class VoInventoryItem;
+class VoParticleSystemInstance;
 class VoScriptSignal;
 class VoTexture;
 
@@ -26,6 +27,9 @@ struct VoPickingAnimation {
     // by it on arrival.
     const char* sourceName = nullptr;
     bool given = false, countReturned = false, delivered = false;
+    // "iho_start_pick" of a silhouette piece: it runs among the content's
+    // running effects, which return it; the record only stops it.
+    VoParticleSystemInstance* startPickEffect = nullptr;
 
     // Every field back to its empty state (the pool hands out used records).
     void reset() { *this = VoPickingAnimation(); }

@@ -115,6 +115,13 @@ void VoInventoryIhoItem::pieceFound(const char* elementName)
         picked.setNumber(1);
 }
 
+void VoInventoryIhoItem::markFlying(const char* elementName, bool flying)
+{
+    Piece* p = elementName && theEngine ? pieces.find(theEngine->intern(elementName)) : nullptr;
+    if (p)
+        p->flying = flying ? 1 : 0;
+}
+
 void VoInventoryIhoItem::setupIcons()
 {
     VoInventoryItem::setupIcons();
@@ -256,61 +263,6 @@ void VoInventoryIhoItem::followHoverEffect(bool hovered)
     hoverEffect->emitterOffsetX = render.v[Render::X];
     hoverEffect->emitterOffsetY = render.v[Render::Y];
     hoverEffect->update(hovered ? 2 : 0);
-}
-
-void VoInventoryIhoItem::drawAtRender(NSceneElement* e, float alpha)
-{
-    if (!e || !hasImage(e))
-        return;
-    const NValue ox = e->x, oy = e->y, osx = e->sx, osy = e->sy, oa = e->angle;
-    const uint8_t visible = e->visible;
-    // A piece is drawn at the size of the silhouette it fills.
-    const float base = hasIcon ? render.v[Render::W] / e->baseWidth : hoverScale;
-    const float k = hasIcon ? std::min(base, render.v[Render::H] / e->baseHeight) : base;
-    e->x.setNumber(render.v[Render::X]);
-    e->y.setNumber(render.v[Render::Y]);
-    e->sx.setNumber(k);
-    e->sy.setNumber(k);
-    e->angle.setNumber(render.v[Render::ANGLE]);
-    e->visible = 1;
-    e->updateWorldTransform();
-    e->render(alpha, false, 0);
-    e->x = ox;
-    e->y = oy;
-    e->sx = osx;
-    e->sy = osy;
-    e->angle = oa;
-    e->visible = visible;
-    e->updateWorldTransform();
-}
-
-void VoInventoryIhoItem::draw(float factor)
-{
-    if (isUsed() || !inBar || !scene)
-        return;
-    if (hoverEffect && hoverEffect->alive())
-        hoverEffect->draw(factor);
-    drawAtRender(silhouette, factor);
-    VoContent* c = content;
-    const bool heldNow = held && c && c->heldItem == this;
-    if (!heldNow) {
-        held = false;
-        for (Piece* p : pieces)
-            if (p && p->found)
-                drawAtRender(p->display, factor);
-    }
-    if (pieces.count < 2 || !c || !c->engine)
-        return;
-    KTrueText* font = c->engine->getFont(scene->fontIndex);
-    if (!font)
-        return;
-    char counter[32];
-    std::snprintf(counter, sizeof counter, "%1.0f/%d", numberOr(count, 0), pieces.count);
-    c->engine->endBatch();
-    const float fill[4] = {1, 1, 1, factor};
-    c->engine->drawText(font, counter, 1, 0,
-                        render.v[Render::X] + scene->cellWidth * 0.5f - 30 + scene->counterX,
-                        render.v[Render::Y] + scene->cellHeight * 0.5f - 23 + scene->counterY, 0, 0, nullptr, fill);
 }
 
 // ---- the scene ----

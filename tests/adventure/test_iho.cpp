@@ -20,11 +20,6 @@ namespace {
 
 const char* kRecorders = "fun iho_finished {\n add #finished 1\n}\n";
 
-float num(const NValue& v)
-{
-    return v.isNumber() ? v.number : -12345.0f;
-}
-
 }  // namespace
 
 class IhoScene : public HoSceneTest {
@@ -392,4 +387,52 @@ TEST_F(IhoSave, ASaveThatNoLongerFitsTheSceneFailsTheLoad)
     EXPECT_EQ(logged("names a piece iho_vase_02 the scene lacks"), 1) << logText();
     EXPECT_EQ(logged("has 2 pieces, the scene 1"), 1) << logText();
     EXPECT_EQ(logged("has 4 objects, the scene 5"), 1) << logText();
+}
+
+// Drawn: the blue silhouette fills an 8 x 8 icon at (28..36, 39..47); the
+// vase's left half (its first piece's "picked" partner) is green; the
+// counter, centred 25 left of the icon's centre, is white.
+TEST_F(IhoHover, TheBarDrawsTheSilhouetteItsFoundPiecesAndTheCounter)
+{
+    writeSolidPng("data/s/blue.png", 4, 4, {0, 0, 255, 255});
+    writePng("data/s/left.png", 4, 4, [](int x, int) { return x < 2 ? vo_test::Rgba{0, 255, 0, 255} : vo_test::Rgba{0, 0, 0, 0}; });
+    useConfig("hud.inventory_iho.w=40\nhud.inventory_iho.h=10\nhud.inventory_iho.padding=1\n"
+              "hud.inventory_iho.visible_items=4\nhud.inventory.font=1\n");
+    openWindow();
+    installBlockFont();
+    VoSceneIho* s = makeIho(picture("sil_vase", "blue.png", 5, 5, 4, 4) + object("iho_vase_01", 20, 20) +
+                            picture("picked_vase_01", "left.png", 30, 5, 4, 4) + object("iho_vase_02", 40, 20));
+    s->openResources();
+    VoInventoryIhoItem* vase = item(s, "vase");
+    content->activeScene = s;
+    bar(s, 25);
+    auto drawBar = [&] {
+        newFrame();
+        s->drawItems();
+        grab();
+    };
+    drawBar();
+    EXPECT_TRUE(near(at(29, 43), {0, 0, 255, 255})) << "the silhouette";
+    EXPECT_TRUE(near(at(35, 43), {0, 0, 255, 255}));
+    EXPECT_TRUE(isGrey(at(26, 43))) << "nothing beyond the icon";
+    int white = 0;
+    for (int y = 24; y < 32; y++)
+        for (int x = 0; x < 16; x++)
+            white += near(at(x, y), {255, 255, 255, 255}) ? 1 : 0;
+    EXPECT_GT(white, 20) << "the counter 0/2";
+
+    vase->pieceFound("iho_vase_01");
+    drawBar();
+    EXPECT_TRUE(near(at(29, 43), {0, 255, 0, 255})) << "the found half";
+    EXPECT_TRUE(near(at(35, 43), {0, 0, 255, 255})) << "the half still missing";
+
+    // Held on the pointer, the bar shows the silhouette alone.
+    vase->held = true;
+    content->heldItem = vase;
+    drawBar();
+    EXPECT_TRUE(near(at(29, 43), {0, 0, 255, 255}));
+    content->heldItem = nullptr;
+    drawBar();
+    EXPECT_TRUE(near(at(29, 43), {0, 255, 0, 255})) << "back in the bar";
+    EXPECT_FALSE(vase->held);
 }
