@@ -34,7 +34,7 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-garden");
-    const std::string shot = state + "/half_wick.png";
+    const std::string shot = state + "/half_wick.png", heldShot = state + "/held_can.png";
     std::string s = enterDemoHouse() + "run 100\n" + clickAt(60, 420, 200) + "scene\n" + clickAt(600, 430, 300) +
                     "scene\n";
     // The wick's upper half alone first: it fills the top of its silhouette.
@@ -51,8 +51,10 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
     // Each whole object from the bar's first cell into the basket.
     for (int left = 7; left >= 1; left--) {
         const std::string x = std::to_string(firstCellX(left));
-        s += "move " + x + " 691\nrun 20\n" + clickAt(firstCellX(left), 691, 5) + "move 560 470\nrun 5\n" +
-             clickAt(560, 470, 50);
+        s += "move " + x + " 691\nrun 20\n" + clickAt(firstCellX(left), 691, 5) + "move 560 470\nrun 5\n";
+        if (left == 7)
+            s += "shot " + heldShot + "\n";
+        s += clickAt(560, 470, 50);
         if (left == 7)
             s += "get garden_iho_garden:^can.used\n";
     }
@@ -86,4 +88,11 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
     EXPECT_GT(channel(found, 16) - channel(found, 0), 40) << std::hex << found;
     EXPECT_LT(channel(missing, 16), 175) << std::hex << missing;
     EXPECT_GT(channel(missing, 8), channel(missing, 16)) << std::hex << missing;
+
+    // The watering can on the pointer over the basket: its green body
+    // hangs just below the pointer, where the basket is brown.
+    KImage held;
+    ASSERT_TRUE(KImage::loadFile(heldShot.c_str(), held));
+    const uint32_t body = held.pixels[static_cast<size_t>(488) * held.width + 561];
+    EXPECT_GT(channel(body, 8), channel(body, 16) + 30) << std::hex << body;
 }
