@@ -6,6 +6,8 @@
 #include "HoSceneTest.h"
 #include "VoContent.h"
 #include "VoInventoryIhoItem.h"
+#include "VoParticleSystemInstance.h"
+#include "VoPickingAnimation.h"
 #include "VoSaveArchive.h"
 #include "VoSceneIho.h"
 #include "VoScript.h"
@@ -435,4 +437,50 @@ TEST_F(IhoHover, TheBarDrawsTheSilhouetteItsFoundPiecesAndTheCounter)
     drawBar();
     EXPECT_TRUE(near(at(29, 43), {0, 255, 0, 255})) << "back in the bar";
     EXPECT_FALSE(vase->held);
+}
+
+// The sparkles: "iho_hover" follows each item in the bar and emits only
+// while the item is hovered; "iho_start_pick" leaves with a piece's flight,
+// which starts at the silhouette's size with the piece marked flying.
+TEST_F(IhoHover, TheHoverSparkleFollowsTheItemAndAPieceFliesAtItsSilhouettesSize)
+{
+    writeFile("data/particles/sparkle.particles", "E 0\nC 1\nL 0.1\nQ 0 0 0.2\n");
+    content->particlesScene = loadScene("particles", picture("iho_hover:sparkle.particles", "red.png", 0, 0, 4, 4) +
+                                                         picture("iho_start_pick:sparkle.particles", "red.png", 0, 0,
+                                                                 4, 4));
+    content->hudScene = loadScene("hud", "");
+    VoSceneIho* s = hoverScene();
+    VoInventoryIhoItem* vase = item(s, "vase");
+    VoParticleSystemInstance* hover = vase->hoverEffect;
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->scene, content->hudScene);
+    EXPECT_FLOAT_EQ(hover->emitterOffsetX, 32);
+    EXPECT_FLOAT_EQ(hover->emitterOffsetY, 43);
+    EXPECT_EQ(hover->particles.count, 0) << "nothing emitted at rest";
+    content->pointer = {32, 43};
+    bar(s, 10);
+    EXPECT_GT(hover->particles.count, 0) << "emitting while hovered";
+    content->pointer = {0, 0};
+    content->hoveredItem = content->clickableItem = nullptr;
+    bar(s, 1);
+    EXPECT_EQ(vase->hoverEffect, hover) << "one instance for the item's life";
+
+    // A second object's piece leaves at its silhouette's 8 x 8.
+    VoSceneIho* two = makeIho(object("sil_cup", 5, 5) + object("iho_cup", 20, 20), "iho_two");
+    bar(two, 25);
+    VoInventoryIhoItem* cup = item(two, "cup");
+    NSceneElement* piece = two->findElement("iho_cup");
+    content->startPickingAnimation(1, piece, cup, nullptr);
+    ASSERT_EQ(content->pickings.count, 1);
+    VoPickingAnimation* flight = content->pickings[0];
+    EXPECT_FLOAT_EQ(flight->startW, 8);
+    EXPECT_FLOAT_EQ(flight->startH, 8);
+    EXPECT_NE(flight->startPickEffect, nullptr);
+    EXPECT_TRUE(cup->pieces[0]->flying);
+    EXPECT_EQ(cup->barIndex, -1) << "a silhouette never joins the inventory bar";
+    for (int i = 0; i < 400 && content->pickings.count > 0; i++)
+        content->updatePickingAnimations();
+    EXPECT_TRUE(cup->pieces[0]->found);
+    EXPECT_FALSE(cup->pieces[0]->flying);
+    EXPECT_TRUE(cup->isPicked());
 }
