@@ -192,7 +192,13 @@ def close_up(folder, Canvas):
 
 def location(folder, Canvas):
     bg = lawn(Canvas, 1024, 768)
-    bg.rect(0, 0, 1024, 60, (150, 170, 200))
+    bg.rect(0, 250, 1024, 310, (46, 84, 42))     # the hedge along the back
+    for x in range(0, 1024, 40):
+        bg.disc(x + 20, 256, 22, (52, 94, 46))
+    for k in range(18):                         # flowers along the borders
+        x, y = 30 + (k * 113) % 400, 360 + (k * 67) % 360
+        line(bg, x, y + 30, x, y, 2, (56, 110, 50))
+        bg.disc(x, y, 7, (230, 200 - (k * 29) % 120, 90 + (k * 41) % 140))
     bg.png(os.path.join(folder, "garden_bg.png"))
     bed = Canvas(320, 220, CLEAR)
     bed.rect(0, 120, 320, 220, (96, 66, 42))     # the bed's earth
