@@ -298,7 +298,9 @@ void VoContent::drawPickingAnimations()
 {
     for (const VoPickingAnimation* r : pickings) {
         VoTexture* picture = r->picture;
-        if (r->phase != 1 || !picture || !picture->picture || !theEngine)
+        // A silhouette object flies as its pieces, with or without an icon.
+        VoInventoryIhoItem* silhouette = silhouetteItem(r->item);
+        if (r->phase != 1 || (!silhouette && (!picture || !picture->picture)) || !theEngine)
             continue;
         const float t = r->length > 0 ? std::min(1.0f, static_cast<float>(r->tick) / static_cast<float>(r->length)) : 1.0f;
         const float arc = t - t * t;
@@ -321,7 +323,7 @@ void VoContent::drawPickingAnimations()
         q.cy = lerp(r->startPivotY, r->targetPivotY, e);
         q.angle = lerp(r->startAngle, r->targetAngle, e);
         const float a = r->type == 1 ? 1.0f : std::clamp((1 - t) * 6.6666665f, 0.0f, 1.0f);
-        if (VoInventoryIhoItem* silhouette = silhouetteItem(r->item)) {
+        if (silhouette) {
             // The object so far, upright: found pieces and those on their way.
             q.angle = 0;
             silhouette->drawPieces(q, a, true);

@@ -34,7 +34,8 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
 {
     const std::string demo = std::string(VO_BINARY_DIR) + "/demo";
     const std::string state = makeTempFolder("demo-garden");
-    const std::string shot = state + "/half_wick.png", heldShot = state + "/held_can.png";
+    const std::string shot = state + "/half_wick.png", heldShot = state + "/held_can.png",
+                      backShot = state + "/can_back.png";
     std::string s = enterDemoHouse() + "run 100\n" + clickAt(60, 420, 200) + "scene\n" + clickAt(600, 430, 300) +
                     "scene\n";
     // The wick's upper half alone first: it fills the top of its silhouette.
@@ -48,6 +49,9 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
     // The key ring's last piece lies in the flower pot.
     s += clickAt(110, 520, 100) + "scene\n" + clickAt(470, 400, 200) + clickAt(730, 230, 100) +
          "get garden_iho_garden:^key_ring.picked\n";
+    // The can taken and dropped on the lawn flies back to its cell.
+    s += "move 307 691\nrun 20\n" + clickAt(307, 691, 5) + "move 300 420\nrun 5\n" + clickAt(300, 420, 250) +
+         "get garden_iho_garden:^can.used\nshot " + backShot + "\n";
     // Each whole object from the bar's first cell into the basket.
     for (int left = 7; left >= 1; left--) {
         const std::string x = std::to_string(firstCellX(left));
@@ -68,6 +72,7 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
     EXPECT_TRUE(r.has("value garden_iho_garden:^key_ring.count = number 2")) << r.text();
     EXPECT_TRUE(r.has("scene garden_iho_garden_zz_pot")) << r.text();
     EXPECT_TRUE(r.has("value garden_iho_garden:^key_ring.picked = number 1")) << r.text();
+    EXPECT_TRUE(r.has("value garden_iho_garden:^can.used = number 0")) << "dropped on the lawn\n" << r.text();
     EXPECT_TRUE(r.has("value garden_iho_garden:^can.used = number 1")) << r.text();
     const std::vector<std::string> scenes = r.all("scene ");
     ASSERT_FALSE(scenes.empty()) << r.text();
@@ -88,6 +93,13 @@ TEST(DemoGarden, TheSearchIsPlayedToTheEndAndGivesTheWick)
     EXPECT_GT(channel(found, 16) - channel(found, 0), 40) << std::hex << found;
     EXPECT_LT(channel(missing, 16), 175) << std::hex << missing;
     EXPECT_GT(channel(missing, 8), channel(missing, 16)) << std::hex << missing;
+
+    // Back in its cell the can shows its green body again (the body's
+    // middle, 4 left and 10 below the cell's centre).
+    KImage back;
+    ASSERT_TRUE(KImage::loadFile(backShot.c_str(), back));
+    const uint32_t inCell = back.pixels[static_cast<size_t>(701) * back.width + 303];
+    EXPECT_GT(channel(inCell, 8), channel(inCell, 16) + 30) << std::hex << inCell;
 
     // The watering can on the pointer over the basket: its green body
     // hangs just below the pointer, where the basket is brown.
