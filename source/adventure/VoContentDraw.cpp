@@ -18,6 +18,7 @@
 #include "VoPlusInventoryItem.h"
 #include "VoRenderable.h"
 #include "VoScene.h"
+#include "VoInventoryIhoItem.h"
 #include "VoSceneIho.h"
 #include "VoSceneElementHoInfo.h"
 #include "VoSceneServices.h"
@@ -257,7 +258,17 @@ void VoContent::drawPointer()
     const float ox = screenOffsetX, oy = screenOffsetY;
     if (VoInventoryItem* held = heldItem) {
         VoTexture* icon = held->icon;
-        if (icon && icon->picture) {
+        auto* silhouette = held->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(held) : nullptr;
+        if (silhouette) {
+            // A silhouette object is carried as its found pieces.
+            const float grow = (held->upscale < 0 ? -held->upscale : held->upscale) * drawSettings.upscale + 1;
+            NQuadTransform q;
+            q.x = pointer.x - ox + drawSettings.elementOffsetX;
+            q.y = pointer.y - oy + drawSettings.elementOffsetY;
+            q.w = held->rect[2] * grow;
+            q.h = held->rect[3] * grow;
+            silhouette->drawPieces(q, a, false);
+        } else if (icon && icon->picture) {
             const float grow = (held->upscale < 0 ? -held->upscale : held->upscale) * drawSettings.upscale + 1;
             const float hw = held->rect[2] * 0.5f * grow, hh = held->rect[3] * 0.5f * grow;
             const float cx = pointer.x - ox + drawSettings.elementOffsetX;

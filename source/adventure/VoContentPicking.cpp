@@ -80,6 +80,11 @@ void placeEffect(VoParticleSystemInstance* in, float x, float y)
     in->emitterOffsetX = x;
     in->emitterOffsetY = y;
 }
+
+VoInventoryIhoItem* silhouetteItem(VoInventoryItem* item)
+{
+    return item && item->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(item) : nullptr;
+}
 }  // namespace
 
 void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInventoryItem* item, VoScriptSignal* signal)
@@ -125,6 +130,9 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
             engine->resources->acquire(picture);
         r->sourcePart = partNumber(element->name);
         r->sourceName = element->name;
+        VoInventoryIhoItem* silhouette = silhouetteItem(item);
+        if (silhouette && !item->isUsed())
+            silhouette->markFlying(element->name, true);
         float x = numberOf(element->absX), y = numberOf(element->absY);
         if (element->scene && element->scene->camera)
             element->scene->camera->sceneToView(&x, &y);
@@ -132,6 +140,11 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
         r->startY = y;
         r->startW = element->baseWidth;
         r->startH = element->baseHeight;
+        // A piece leaves at the size of the silhouette it fills.
+        if (silhouette && item->rect[2] > 0 && item->rect[3] > 0) {
+            r->startW = item->rect[2];
+            r->startH = item->rect[3];
+        }
         r->startPivotX = element->world.cx;
         r->startPivotY = element->world.cy;
         r->startAngle = element->world.angle;
@@ -155,6 +168,8 @@ void VoContent::startPickingAnimation(int type, NSceneElement* element, VoInvent
         r->objectFound2 = startHeldEffect("object_found2", false, hudScene, nullptr, 0, 0);
         placeEffect(r->objectFound, r->startX, r->startY);
         placeEffect(r->objectFound2, r->startX, r->startY);
+        if (silhouette)
+            r->startPickEffect = startContentEffect("iho_start_pick", false, hudScene, nullptr, x, y);
         holdCount++;
         return;
     }
@@ -185,8 +200,10 @@ void VoContent::updatePickingAnimations()
         if (r->phase == 1) {
             r->tick++;
             if (r->tick < r->length) {
-                if (r->tick >= r->length - 5)
+                if (r->tick >= r->length - 5) {
                     r->emission = 1;
+                    VoParticleSystemInstance::stopHeld(r->startPickEffect);
+                }
                 holdCount++;
             } else if (r->type == 1) {
                 if (r->signal)
@@ -272,7 +289,7 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     VoInventoryItem* item = r->item;
     if (item && !r->given && r->type != 4) {
         // The part number was read at the start: the element may be gone.
-        if (auto* silhouette = item->kind == 2 ? dynamic_cast<VoInventoryIhoItem*>(item) : nullptr)
+        if (VoInventoryIhoItem* silhouette = silhouetteItem(item))
             silhouette->pieceFound(r->sourceName);
         else
             item->take(1, r->sourcePart);
@@ -280,6 +297,8 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
     }
     if (item && !r->countReturned) {
         item->flightCount--;
+        if (VoInventoryIhoItem* silhouette = silhouetteItem(item))
+            silhouette->markFlying(r->sourceName, false);
         r->countReturned = true;
     }
     r->emission = 1;
@@ -289,6 +308,7 @@ void VoContent::deliverPickingAnimation(VoPickingAnimation* r)
         slotCentre(item, &x, &y);
         startContentEffect("item_in_inventory", true, hudScene, nullptr, x, y);
     }
+    VoParticleSystemInstance::stopHeld(r->startPickEffect);
     if (r->signal) {
         r->signal->raisePending = 1;
         r->signal = nullptr;
@@ -350,7 +370,9 @@ void VoContent::drawPickingAnimations()
             if (in && in->alive())
                 in->draw(1.0f);
         VoTexture* picture = r->picture;
-        if (r->phase != 1 || !picture || !picture->picture || !theEngine)
+        // A silhouette object flies as its pieces, with or without an icon.
+        VoInventoryIhoItem* silhouette = silhouetteItem(r->item);
+        if (r->phase != 1 || (!silhouette && (!picture || !picture->picture)) || !theEngine)
             continue;
         const float t = flightProgress(r);
         const float arc = t - t * t;
@@ -372,6 +394,12 @@ void VoContent::drawPickingAnimations()
         q.cy = lerp(r->startPivotY, r->targetPivotY, e);
         q.angle = lerp(r->startAngle, r->targetAngle, e);
         const float a = r->type == 1 ? 1.0f : std::clamp((1 - t) * 6.6666665f, 0.0f, 1.0f);
+        if (silhouette) {
+            // The object so far, upright: found pieces and those on their way.
+            q.angle = 0;
+            silhouette->drawPieces(q, a, true);
+            continue;
+        }
         float corners[8];
         q.getCorners(corners);
         const float w = picture->width > 0 ? picture->width : picture->picture->pixelWidth();

@@ -8,7 +8,12 @@
 #include "VoInventoryItem.h"
 
 #include <cstdint>
+#include <string>
 
+class VoContent;
+struct NQuadTransform;
+class VoParticleSystemInstance;
+class VoScene;
 class VoSceneIho;
 
 class VoInventoryIhoItem : public VoInventoryItem {
@@ -35,6 +40,8 @@ public:
     void take(int, int) override {}
     void untake() override { startShrink(); }
     void use() override { startShrink(); }
+    // The item block, then each piece's name and found byte.
+    bool serialize(VoSaveArchive* archive) override;
 
     // A piece from the element (none when neither it nor its "picked"
     // partner has an image); "total_count" grows in every case.
@@ -71,8 +78,24 @@ public:
     float iconW = 0, iconH = 0;  // the silhouette fitted into its cell
     float hoverScale = 1;
     bool hasIcon = false;
+    // "iho_hover", started with the first tick in the bar; held by the item.
+    VoParticleSystemInstance* hoverEffect = nullptr;
+    bool hoverStarted = false;
+
+    // The render block as a quad.
+    NQuadTransform renderQuad() const;
+    // The found pieces (and, for a flight, those still flying) in the box,
+    // each at the box's size (its own without a silhouette to fill).
+    void drawPieces(const NQuadTransform& box, float alpha, bool flyingToo);
+    // The piece of that element name is on its way to the bar, or not.
+    void markFlying(const char* elementName, bool flying);
 
 private:
-    // The element drawn at the render block (its own values are put back).
-    void drawAtRender(NSceneElement* e, float alpha);
+    bool pointerOver(VoContent* c);
+    // Hovered: the content's hovered item; a click holds it.
+    void hover(VoContent* c);
+    void followHoverEffect(bool hovered);
+    void drawCounter(float factor);
+    std::string counterText;  // encoded for the font, made when the count changes
+    int counterShown = -1, counterEncoding = -1;
 };

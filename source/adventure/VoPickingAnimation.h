@@ -32,6 +32,9 @@ struct VoPickingAnimation {
     VoParticleSystemInstance* objectFound = nullptr;
     VoParticleSystemInstance* objectFound2 = nullptr;
     int32_t emission = 2;  // their update mode: 2 emits, 1 lets them die out
+    // "iho_start_pick" of a silhouette piece: it runs among the content's
+    // running effects, which return it; the record only stops it.
+    VoParticleSystemInstance* startPickEffect = nullptr;
 
     // Every field back to its empty state (the pool hands out used records).
     void reset() { *this = VoPickingAnimation(); }

@@ -12,6 +12,7 @@
 #include "VoEngine.h"
 #include "VoGame.h"
 #include "VoInventoryIhoItem.h"
+#include "VoParticleSystemInstance.h"
 #include "VoScript.h"
 #include "VoScriptRecords.h"
 
@@ -67,6 +68,8 @@ VoInventoryIhoItem::VoInventoryIhoItem(VoSceneIho* owner, NSceneElement* silhoue
 
 VoInventoryIhoItem::~VoInventoryIhoItem()
 {
+    if (hoverEffect && hoverEffect->pools)
+        hoverEffect->pools->giveBack(hoverEffect);
     for (Piece* p : pieces)
         delete p;
 }
@@ -112,6 +115,13 @@ void VoInventoryIhoItem::pieceFound(const char* elementName)
         picked.setNumber(1);
 }
 
+void VoInventoryIhoItem::markFlying(const char* elementName, bool flying)
+{
+    Piece* p = elementName && theEngine ? pieces.find(theEngine->intern(elementName)) : nullptr;
+    if (p)
+        p->flying = flying ? 1 : 0;
+}
+
 void VoInventoryIhoItem::setupIcons()
 {
     VoInventoryItem::setupIcons();
@@ -151,6 +161,43 @@ void VoInventoryIhoItem::startShrink()
         content->heldItem = nullptr;
 }
 
+bool VoInventoryIhoItem::pointerOver(VoContent* c)
+{
+    // Hit-tested where the bar shows it: the render block in the HUD's
+    // space. Only the world box is borrowed, so the element's own values,
+    // its parent and its home position stay as they are.
+    const NQuadTransform keep = silhouette->world;
+    NQuadTransform& w = silhouette->world;
+    w.x = render.v[Render::X];
+    w.y = render.v[Render::Y];
+    w.sx = render.v[Render::SX] * hoverScale;
+    w.sy = render.v[Render::SY] * hoverScale;
+    w.w = silhouette->baseWidth * w.sx;
+    w.h = silhouette->baseHeight * w.sy;
+    w.cx = render.v[Render::PX];
+    w.cy = render.v[Render::PY];
+    w.angle = render.v[Render::ANGLE];
+    KVector2 at = c->pointer;
+    if (VoScene* hud = c->hudScene)
+        hud->screenToScene(&at);
+    const bool over = silhouette->hitTestScenePoint(at.x, at.y);
+    silhouette->world = keep;
+    return over;
+}
+
+void VoInventoryIhoItem::hover(VoContent* c)
+{
+    c->hoveredItem = this;
+    c->clickableItem = this;
+    if (!c->clicked || c->heldItem)
+        return;
+    c->heldItem = this;
+    held = true;
+    NValue me{};
+    me.setPointer(NVALUE_ITEM, this);
+    c->callBarFunction(VoContent::kOnTakeInventoryItem, &me);
+}
+
 void VoInventoryIhoItem::updateInBar(float cellX, float cellY)
 {
     if (isUsed() || !scene)
@@ -168,113 +215,54 @@ void VoInventoryIhoItem::updateInBar(float cellX, float cellY)
         return;
     }
     const float step = 0.01f * scene->upscaleSpeed;
-    bool hovered = false;
     VoContent* c = content;
     const int index = roundToInt(numberOr(indexValue, 0));
-    if (c && isPicked() && index < scene->visibleCount && silhouette && hasIcon) {
+    bool hovered = false;
+    if (c && isPicked() && index < scene->visibleCount && hasIcon && !held) {
+        // The bar answers while the search or one of its zoom zones is up.
         const bool sceneActive = c->activeScene == scene || (c->activeScene && c->activeScene->parent);
-        if (sceneActive && !held) {
-            // The silhouette is hit-tested where the bar shows it, in the
-            // HUD's space.
-            VoScene* home = silhouette->scene;
-            silhouette->scene = c->hudScene ? c->hudScene : home;
-            const NValue ox = silhouette->x, oy = silhouette->y, osx = silhouette->sx, osy = silhouette->sy;
-            silhouette->x.setNumber(render.v[Render::X]);
-            silhouette->y.setNumber(render.v[Render::Y]);
-            silhouette->sx.setNumber(render.v[Render::SX] * hoverScale);
-            silhouette->sy.setNumber(render.v[Render::SY] * hoverScale);
-            silhouette->updateWorldTransform();
-            hovered = silhouette->hitTest(c->pointer);
-            silhouette->x = ox;
-            silhouette->y = oy;
-            silhouette->sx = osx;
-            silhouette->sy = osy;
-            silhouette->scene = home;
-            silhouette->updateWorldTransform();
-        }
-        if (hovered) {
-            hoverScale = std::min(hoverScale + step, fitScale);
-            c->hoveredItem = this;
-            c->clickableItem = this;
-            if (c->clicked && !c->heldItem) {
-                c->heldItem = this;
-                held = true;
-                VoScript* root = c->rootScene ? c->rootScene->script : nullptr;
-                if (VoScriptFunction* f = root ? root->findFunction("on_take_inventory_item") : nullptr) {
-                    NValue me{};
-                    me.setPointer(NVALUE_ITEM, this);
-                    f->callWithArgument(&me);
-                }
-            }
-        }
+        hovered = sceneActive && pointerOver(c);
     }
-    if (!hovered)
+    if (hovered) {
+        hoverScale = std::min(hoverScale + step, fitScale);
+        hover(c);
+    } else {
         hoverScale = std::max(hoverScale - step, 1.0f);
+    }
     render.put(Render::W, iconW * hoverScale);
     render.put(Render::H, iconH * hoverScale);
     render.put(Render::X, cellX + scene->cellWidth * 0.5f);
     render.put(Render::Y, cellY + scene->cellHeight * 0.5f);
+    followHoverEffect(hovered);
     x.setNumber(render.v[Render::X]);
     y.setNumber(render.v[Render::Y]);
     rect[0] = render.v[Render::X] - render.v[Render::W] * 0.5f;
     rect[1] = render.v[Render::Y] - render.v[Render::H] * 0.5f;
     rect[2] = render.v[Render::W];
     rect[3] = render.v[Render::H];
-    homeRect[0] = render.v[Render::X];
-    homeRect[1] = render.v[Render::Y];
+    // The slot a flight aims at: its top-left, as the bar's items keep it.
+    homeRect[0] = rect[0];
+    homeRect[1] = rect[1];
 }
 
-void VoInventoryIhoItem::drawAtRender(NSceneElement* e, float alpha)
+void VoInventoryIhoItem::followHoverEffect(bool hovered)
 {
-    if (!e || !hasImage(e))
-        return;
-    const NValue ox = e->x, oy = e->y, osx = e->sx, osy = e->sy, oa = e->angle;
-    const uint8_t visible = e->visible;
-    // A piece is drawn at the size of the silhouette it fills.
-    const float base = hasIcon ? render.v[Render::W] / e->baseWidth : hoverScale;
-    const float k = hasIcon ? std::min(base, render.v[Render::H] / e->baseHeight) : base;
-    e->x.setNumber(render.v[Render::X]);
-    e->y.setNumber(render.v[Render::Y]);
-    e->sx.setNumber(k);
-    e->sy.setNumber(k);
-    e->angle.setNumber(render.v[Render::ANGLE]);
-    e->visible = 1;
-    e->updateWorldTransform();
-    e->render(alpha, false, 0);
-    e->x = ox;
-    e->y = oy;
-    e->sx = osx;
-    e->sy = osy;
-    e->angle = oa;
-    e->visible = visible;
-    e->updateWorldTransform();
-}
-
-void VoInventoryIhoItem::draw(float factor)
-{
-    if (isUsed() || !inBar || !scene)
-        return;
-    drawAtRender(silhouette, factor);
     VoContent* c = content;
-    const bool heldNow = held && c && c->heldItem == this;
-    if (!heldNow) {
-        held = false;
-        for (Piece* p : pieces)
-            if (p && p->found)
-                drawAtRender(p->display, factor);
+    if (!hoverStarted && c) {
+        // Once, with the item's first tick in the bar; none without the
+        // particles scene's "iho_hover".
+        hoverStarted = true;
+        NSceneElement* source = c->particlesScene ? c->particlesScene->findElement("iho_hover") : nullptr;
+        if (source && source->particleSystem) {
+            hoverEffect = c->newParticleInstance();
+            hoverEffect->start(source, true, c->hudScene, nullptr, 0, 0);
+        }
     }
-    if (pieces.count < 2 || !c || !c->engine)
+    if (!hoverEffect)
         return;
-    KTrueText* font = c->engine->getFont(scene->fontIndex);
-    if (!font)
-        return;
-    char counter[32];
-    std::snprintf(counter, sizeof counter, "%1.0f/%d", numberOr(count, 0), pieces.count);
-    c->engine->endBatch();
-    const float fill[4] = {1, 1, 1, factor};
-    c->engine->drawText(font, counter, 1, 0,
-                        render.v[Render::X] + scene->cellWidth * 0.5f - 30 + scene->counterX,
-                        render.v[Render::Y] + scene->cellHeight * 0.5f - 23 + scene->counterY, 0, 0, nullptr, fill);
+    hoverEffect->emitterOffsetX = render.v[Render::X];
+    hoverEffect->emitterOffsetY = render.v[Render::Y];
+    hoverEffect->update(hovered ? 2 : 0);
 }
 
 // ---- the scene ----
@@ -480,7 +468,8 @@ void VoSceneIho::updateItemBar()
     VoInventoryIhoItem* p = nullptr;
     for (VoInventoryIhoItem* item : ihoItems) {
         if (item->isUsed()) {
-            if (item->usedTick >= 0 && static_cast<float>(item->usedTick) + scrollTime < static_cast<float>(tick)) {
+            // Used without a shrink here (a script, a loaded save): gone.
+            if (item->usedTick < 0 || static_cast<float>(item->usedTick) + scrollTime < static_cast<float>(tick)) {
                 item->inBar = false;
                 continue;
             }

@@ -24,6 +24,8 @@ public:
     void markHintTargets() override;
     // The scene's own items first: its scripts see them.
     VoInventoryItem* findInventoryItem(const char* name) override;
+    // After the scene block: each object by name with its item block.
+    bool serialize(VoSaveArchive* archive) override;
 
     // The scene as an interactive hidden-object scene, or null.
     static VoSceneIho* of(VoScene* scene);

@@ -394,4 +394,37 @@ TEST_F(Saves, AScenesChangedStateComesBackInANewRun)
         EXPECT_TRUE(back.has(line)) << line << "\n" << back.text();
 }
 
+// An interactive hidden-object search travels in the save by its objects'
+// piece names: the save loads while they match; once the search's vase has
+// another second piece the save no longer fits, and it is kept aside.
+TEST_F(Saves, ASaveNamingAPieceTheSearchLacksIsKeptAside)
+{
+    const std::string yard = data + "/data/house/data/scenes/hall/iho_yard/";
+    writeFile(data + "/data/house/scenes.cfg", "data/house/data/scenes/hall/hall=\ndata/house/data/scenes/shop/shop=\n"
+                                               "data/house/data/scenes/hall/iho_yard/iho_yard=\n");
+    writeFile(yard + "red.png", solidPng(255, 0, 0));
+    auto search = [&](const char* second) {
+        writeFile(yard + "iho_yard.scene", sceneElement("sil_vase", "red.png", 8, 8, 10, 10, 5) +
+                                               sceneElement("iho_vase_01", "red.png", 8, 8, 20, 20, 5) +
+                                               sceneElement(second, "red.png", 8, 8, 30, 30, 5));
+    };
+    search("iho_vase_02");
+    saveAnnInTheShop();
+    const std::string save = state + "/profile_Ann_house.sav";
+    HarnessResult fits = continueAnn();
+    ASSERT_EQ(fits.exitCode, 0) << fits.text();
+    EXPECT_TRUE(fits.has("log: profile_loaded")) << fits.text();
+
+    search("iho_vase_03");
+    const std::string bytes = readFile(save);
+    std::filesystem::remove(save + ".bad");
+    HarnessResult r = continueAnn(false);
+    ASSERT_EQ(r.exitCode, 0) << r.text();
+    EXPECT_TRUE(r.has("log: corrupted_profile")) << r.text();
+    EXPECT_FALSE(r.has("log: profile_loaded")) << r.text();
+    EXPECT_FALSE(r.all("log: The saved object vase names a piece iho_vase_02 the scene lacks").empty()) << r.text();
+    EXPECT_EQ(readFile(save + ".bad"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(save));
+}
+
 }  // namespace
