@@ -13,6 +13,7 @@
 #include "VoContent.h"
 #include "VoResourceManager.h"
 #include "VoScene.h"
+#include "VoScriptCommandTable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -112,6 +113,17 @@ inline VoScene* openScene(VoContent* content, VoEngine* engine, const char* name
     s->openResources();
     s->update();
     return s;
+}
+
+// The content of the data folder's "data/<folder>", named contentName (the
+// folder's name without one), made and started: its scenes listed, loaded
+// and initialised; no scene is entered yet.
+inline VoContent* startContent(VoEngine* engine, const char* folder = "main", const char* contentName = nullptr)
+{
+    VoScriptCommandTable::setParameterCounts();
+    VoContent* content = new VoContent(engine, engine->intern(folder), engine->intern(contentName ? contentName : folder));
+    content->start();
+    return content;
 }
 
 }  // namespace vo_bench

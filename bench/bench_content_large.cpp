@@ -66,15 +66,13 @@ double residentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// Starts the content "main" of the current data folder and opens its start
-// scene; null (deleted) when no scene opened.
-VoContent* startContent(VoEngine* engine)
+// Starts the content of the current data folder's "data/<folder>" and opens
+// the scene named room (its start scene without one).
+VoContent* enterContent(VoEngine* engine, const char* folder = "main", const char* name = nullptr,
+                        const char* room = nullptr)
 {
-    VoScriptCommandTable::setParameterCounts();
-    const char* name = engine->intern("main");
-    VoContent* content = new VoContent(engine, name, name);
-    content->start();
-    content->gotoScene(nullptr);
+    VoContent* content = vo_bench::startContent(engine, folder, name);
+    content->gotoScene(room ? content->findScene(room) : nullptr);
     content->updateOneTick();
     return content;
 }
@@ -105,7 +103,7 @@ static void BM_ContentTick500Elements(benchmark::State& state)
     {
         vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
         VoEngine* engine = made.engine;
-        VoContent* content = startContent(engine);
+        VoContent* content = enterContent(engine);
         VoScene* scene = content->mainScene;
         if (!scene || scene->mainGroup.members.count != kElements) {
             state.SkipWithError("the generated room did not open");
@@ -161,7 +159,7 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
         KSystem::setDataFolder(empty.dir.string());
         {
             vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
-            VoContent* content = startContent(made.engine);
+            VoContent* content = enterContent(made.engine);
             window->beginFrame();
             content->draw();
             KRenderer::get()->finish();
@@ -170,8 +168,9 @@ static void BM_DemoMemoryAbovePictures(benchmark::State& state)
         }
         KSystem::setDataFolder(demo.string());
         {
+            // The house, the demo's second content, in its first room.
             vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
-            VoContent* content = startContent(made.engine);
+            VoContent* content = enterContent(made.engine, "main", "house", "hall");
             window->beginFrame();
             content->draw();
             KRenderer::get()->finish();

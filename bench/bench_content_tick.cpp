@@ -40,11 +40,9 @@ static void BM_ContentTickAndDrawHall(benchmark::State& state)
     {
         vo_bench::BenchEngine made(true, vo_bench::BenchEngine::kGame);
         VoEngine* engine = made.engine;
-        VoScriptCommandTable::setParameterCounts();
-        const char* name = engine->intern("main");
-        VoContent* content = new VoContent(engine, name, name);
-        content->start();
-        content->gotoScene(nullptr);
+        // The house is the demo's second content; its first room is the hall.
+        VoContent* content = vo_bench::startContent(engine, "main", "house");
+        content->gotoScene(content->findScene("hall"));
         content->updateOneTick();
         VoScene* hall = content->mainScene;
         if (!hall) {

@@ -84,10 +84,7 @@ static void BM_IhoBarTickAndDraw(benchmark::State& state)
     writeData(data);
     vo_bench::BenchEngine bench(true, vo_bench::BenchEngine::kGame);
     VoEngine* engine = bench.engine;
-    VoScriptCommandTable::setParameterCounts();
-    const char* name = engine->intern("main");
-    VoContent* content = new VoContent(engine, name, name);
-    content->start();
+    VoContent* content = vo_bench::startContent(engine);
     VoScene* withBar = content->findScene("iho_bar");
     VoScene* without = content->findScene("iho_plain");
     if (!VoSceneIho::of(withBar) || !VoSceneIho::of(without)) {

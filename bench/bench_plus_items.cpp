@@ -88,10 +88,7 @@ static void BM_PlusAndGroupItemsTickAndDraw(benchmark::State& state)
     writeData(data);
     vo_bench::BenchEngine bench(true, vo_bench::BenchEngine::kGame);
     VoEngine* engine = bench.engine;
-    VoScriptCommandTable::setParameterCounts();
-    const char* name = engine->intern("main");
-    VoContent* content = new VoContent(engine, name, name);
-    content->start();
+    VoContent* content = vo_bench::startContent(engine);
     content->gotoScene(content->findScene("room"));
     for (int i = 0; i < 3; i++)
         content->updateOneTick();
