@@ -139,7 +139,7 @@ private:
     // "#e_ho_siluete_visible_items_count" or the key of the search's kind,
     // at least 1.
     int visibleSilhouetteCount();
-    // Step 7 of the bar: "ho_siluete_found" effects whose silhouette left
+    // The bar's last step each tick: "ho_siluete_found" effects whose silhouette left
     // the bar are told to end; ended or reused entries are dropped.
     void endSilhouetteEffects();
     // True while in is an effect this scene started on one of its
