@@ -123,13 +123,8 @@ void bindRows(VoScene* scene, const NativeRow (&rows)[N])
     VoScript* script = scene ? scene->script : nullptr;
     if (!script)
         return;
-    for (const NativeRow& n : rows) {
-        VoScriptFunction* f = script->findFunction(n.name);
-        if (!f)
-            continue;
-        f->nativeCallback = n.callback;
-        f->nativeScript = script;
-    }
+    for (const NativeRow& n : rows)
+        script->bindNative(n.name, n.callback);
 }
 
 NValue* hudCell(VoScript* hud, const char* name)

@@ -389,11 +389,6 @@ void VoContent::bindProfileNatives()
     VoScript* root = rootScene ? rootScene->script : nullptr;
     if (!root)
         return;
-    for (const auto& n : kProfileNatives) {
-        VoScriptFunction* f = root->findFunction(n.name);
-        if (!f)
-            continue;
-        f->nativeCallback = n.callback;
-        f->nativeScript = root;
-    }
+    for (const auto& n : kProfileNatives)
+        root->bindNative(n.name, n.callback);
 }

@@ -315,11 +315,9 @@ void VoSceneHo::bindScriptNames()
         VoScriptVariable* v = script ? script->findVariable(r.name) : nullptr;
         this->*r.cell = v ? v->value : nullptr;
     }
-    for (const NativeRow& r : kNatives)
-        if (VoScriptFunction* f = script ? script->findFunction(r.name) : nullptr) {
-            f->nativeCallback = r.callback;
-            f->nativeScript = script;
-        }
+    if (script)
+        for (const NativeRow& r : kNatives)
+            script->bindNative(r.name, r.callback);
 }
 
 void VoSceneHo::init()

@@ -148,13 +148,8 @@ void VoSceneBubbleShooter::bindNatives()
 {
     if (!script)
         return;
-    for (const auto& n : kNatives) {
-        VoScriptFunction* f = script->findFunction(n.name);
-        if (!f)
-            continue;
-        f->nativeCallback = n.callback;
-        f->nativeScript = script;
-    }
+    for (const auto& n : kNatives)
+        script->bindNative(n.name, n.callback);
 }
 
 void VoSceneBubbleShooter::resetState()
@@ -216,14 +211,7 @@ bool VoSceneBubbleShooter::raise(Event event, VoFigure* bubble, int32_t type)
     const uint32_t before = generation;
     if (bubble) {
         const float values[3] = {static_cast<float>(type), bubble->x, bubble->y};
-        for (int k = 0; k < 3; k++) {
-            NValue* formal = fn->definingStatement ? fn->definingStatement->param(k + 1) : nullptr;
-            if (!formal || formal->kind != NVALUE_VARIABLE || !formal->pointer)
-                break;
-            VoScriptVariable* local = formal->as<VoScriptVariable>();
-            if (local->value)
-                local->value->setNumber(values[k]);
-        }
+        fn->setNumberArguments(values, 3);
     }
     fn->call(false, nullptr);
     return generation == before;

@@ -210,13 +210,8 @@ void VoSceneStrategyGuide::bindNatives()
 {
     if (!script)
         return;
-    for (const auto& n : kNatives) {
-        VoScriptFunction* f = script->findFunction(n.name);
-        if (!f)
-            continue;
-        f->nativeCallback = n.callback;
-        f->nativeScript = script;
-    }
+    for (const auto& n : kNatives)
+        script->bindNative(n.name, n.callback);
 }
 
 void VoSceneStrategyGuide::onStarted()

@@ -59,24 +59,6 @@ void nativeSwapBullets(VoScript* script, VoScriptCommand*)
         z->swapBullets();
 }
 
-void bindNative(VoScript* script, const char* name, VoScriptFunction::NativeCallback callback)
-{
-    VoScriptFunction* f = script->findFunction(name);
-    if (!f)
-        return;
-    f->nativeCallback = callback;
-    f->nativeScript = script;
-}
-
-// A formal parameter's storage (1 is the first), or null.
-NValue* formal(VoScriptFunction* fn, int k)
-{
-    NValue* p = fn->definingStatement ? fn->definingStatement->param(k) : nullptr;
-    if (!p || p->kind != NVALUE_VARIABLE || !p->pointer)
-        return nullptr;
-    return p->as<VoScriptVariable>()->value;
-}
-
 float num(const NValue& v)
 {
     return v.isNumber() ? v.number : 0;
@@ -156,7 +138,7 @@ void VoSceneZuma::setup()
     limitsReported = 0;
     bindNatives();
     if (script) {
-        bindNative(script, "swap_bullets", &nativeSwapBullets);
+        script->bindNative("swap_bullets", &nativeSwapBullets);
         for (int c = 0; c < kConfigCount; c++) {
             VoScriptVariable* v = script->findVariable(kConfigTable[c].name);
             configValues[c] = v;
@@ -194,7 +176,7 @@ void VoSceneZuma::reset(bool again)
 void VoSceneZuma::bindNatives()
 {
     if (script)
-        bindNative(script, "zuma_reset", &nativeReset);
+        script->bindNative("zuma_reset", &nativeReset);
 }
 
 NValue* VoSceneZuma::config(Config c)
@@ -242,12 +224,7 @@ bool VoSceneZuma::fireBallEvent(VoScriptFunction* fn, Figure* ball)
     const uint32_t before = generation;
     if (ball) {
         const float values[4] = {static_cast<float>(ball->kind), static_cast<float>(ball->colour), ball->x, ball->y};
-        for (int k = 0; k < 4; k++) {
-            NValue* local = formal(fn, k + 1);
-            if (!local)
-                break;
-            local->setNumber(values[k]);
-        }
+        fn->setNumberArguments(values, 4);
     }
     fn->call(false, nullptr);
     return generation == before;
@@ -261,9 +238,7 @@ bool VoSceneZuma::firePosition(Figure* lead)
     const float count = static_cast<float>(pathPointCount);
     const float values[3] = {static_cast<float>(lead->pathIndex) / (count * 0.01f), count,
                              static_cast<float>(lead->pathIndex)};
-    for (int k = 0; k < 3; k++)
-        if (NValue* local = formal(fn, k + 5))
-            local->setNumber(values[k]);
+    fn->setNumberArguments(values, 3, 5);
     return fireBallEvent(fn, lead);
 }
 
@@ -272,8 +247,8 @@ bool VoSceneZuma::fireHaveSpecial(bool special)
     VoScriptFunction* fn = events[kHaveSpecial];
     if (!fn || !fn->body())
         return true;
-    if (NValue* local = formal(fn, 1))
-        local->setNumber(special ? 1.0f : 0.0f);
+    const float value = special ? 1.0f : 0.0f;
+    fn->setNumberArguments(&value, 1);
     const uint32_t before = generation;
     fn->call(false, nullptr);
     return generation == before;

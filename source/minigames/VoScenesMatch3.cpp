@@ -240,13 +240,8 @@ void VoScenesMatch3::bindNatives()
 {
     if (!script || !theEngine)
         return;
-    for (const auto& n : kNatives) {
-        VoScriptFunction* f = script->findFunction(n.name);
-        if (!f)
-            continue;
-        f->nativeCallback = n.callback;
-        f->nativeScript = script;
-    }
+    for (const auto& n : kNatives)
+        script->bindNative(n.name, n.callback);
 }
 
 VoScenesMatch3* VoScenesMatch3::of(VoScript* script)

@@ -466,14 +466,7 @@ bool VoScenesMatch3::raise(Event event, Figure* f)
                                  f->screenY,
                                  f->cell ? static_cast<float>(f->cell->column) : -1.0f,
                                  f->cell ? static_cast<float>(f->cell->row) : -1.0f};
-        for (int k = 0; k < 6; k++) {
-            NValue* formal = fn->definingStatement->param(k + 1);
-            if (!formal || formal->kind != NVALUE_VARIABLE || !formal->pointer)
-                break;
-            VoScriptVariable* local = formal->as<VoScriptVariable>();
-            if (local->value)
-                local->value->setNumber(values[k]);
-        }
+        fn->setNumberArguments(values, 6);
     }
     fn->call(false, nullptr);
     return boardGeneration == generation;

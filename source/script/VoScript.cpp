@@ -150,6 +150,15 @@ VoScriptFunction* VoScript::findFunction(const char* name)
     return findOrCreate(this, functions, functionPool, name);
 }
 
+void VoScript::bindNative(const char* name, VoScriptFunction::NativeCallback callback)
+{
+    VoScriptFunction* f = findFunction(name);
+    if (!f)
+        return;
+    f->nativeCallback = callback;
+    f->nativeScript = this;
+}
+
 VoScriptTask* VoScript::findTask(const char* name)
 {
     return findOrCreate(this, tasks, taskPool, name);

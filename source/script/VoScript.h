@@ -63,6 +63,9 @@ public:
     // Finders: the record of that name, created when missing.
     VoScriptVariable* findVariable(const char* name, NValue* storage = nullptr);
     VoScriptFunction* findFunction(const char* name);
+    // The function of that name (made when missing) runs callback, with this
+    // script, in place of a block.
+    void bindNative(const char* name, VoScriptFunction::NativeCallback callback);
     VoScriptTask* findTask(const char* name);
     VoScriptSignal* findSignal(const char* name);
     VoScriptObject* createObject(const char* name);

@@ -434,6 +434,24 @@ VoScriptBlock* VoScriptFunction::body() const
     return definingStatement ? blockOf(definingStatement->param(9)) : nullptr;
 }
 
+NValue* VoScriptFunction::formalValue(int k) const
+{
+    NValue* p = definingStatement ? definingStatement->param(k) : nullptr;
+    if (!p || p->kind != NVALUE_VARIABLE || !p->pointer)
+        return nullptr;
+    return p->as<VoScriptVariable>()->value;
+}
+
+void VoScriptFunction::setNumberArguments(const float* values, int count, int first)
+{
+    for (int k = 0; k < count; k++) {
+        NValue* local = formalValue(first + k);
+        if (!local)
+            return;
+        local->setNumber(values[k]);
+    }
+}
+
 void VoScriptFunction::call(bool clearLocals, VoScriptCommand* statement)
 {
     if (!script)

@@ -125,6 +125,12 @@ public:
     void callWithArgument(const NValue* value);
     // The body block of the "fun" statement, or null.
     VoScriptBlock* body() const;
+    // The storage of formal parameter k (1 is the first), or null past the
+    // ones the "fun" statement declares.
+    NValue* formalValue(int k) const;
+    // Formal parameters first, first + 1, ... take the numbers, as far as
+    // they are declared (an event's type, place and the like).
+    void setNumberArguments(const float* values, int count, int first = 1);
 };
 
 class VoScriptTask {
