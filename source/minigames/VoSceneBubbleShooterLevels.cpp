@@ -161,13 +161,7 @@ VoSceneBubbleShooter::Figure* VoSceneBubbleShooter::placeBubble(int t, Field* f)
     if (!f || f->outside || f->bubble || t < 0 || t >= templates.count)
         return nullptr;
     Figure* b = new Figure(this, t);
-    b->setX(f->x);
-    b->setY(f->y);
-    b->previousX = f->x;
-    b->previousY = f->y;
-    b->field = f;
-    f->bubble = b;
-    board.append(b);
+    stick(b, f);
     return b;
 }
 
