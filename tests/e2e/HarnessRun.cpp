@@ -96,11 +96,16 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
+void writeGameXml(const std::string& data, int w, int h)
+{
+    writeFile(data + "/game.xml", "<Game><ScreenWidth>" + std::to_string(w) + "</ScreenWidth><ScreenHeight>" +
+                                      std::to_string(h) +
+                                      "</ScreenHeight><WideScreen>0</WideScreen><HDResolution>0</HDResolution></Game>");
+}
+
 void writeSmallGame(const std::string& data, const std::string& contentList)
 {
-    writeFile(data + "/game.xml",
-              "<Game><ScreenWidth>64</ScreenWidth><ScreenHeight>48</ScreenHeight><WideScreen>0</WideScreen>"
-              "<HDResolution>0</HDResolution></Game>");
+    writeGameXml(data, 64, 48);
     writeFile(data + "/data/content.cfg", contentList);
 }
 

@@ -24,6 +24,8 @@ std::string makeTempFolder(const std::string& name);
 void writeFile(const std::string& path, const std::string& text);
 std::string readFile(const std::string& path);
 
+// data's "game.xml" for a w x h game without wide screen or HD set.
+void writeGameXml(const std::string& data, int w, int h);
 // A 64 x 48 game (no wide screen, no HD set) in data: "game.xml" and a
 // content list, so one pixel of a frame grab is one game unit.
 void writeSmallGame(const std::string& data, const std::string& contentList = "main=main\n");

@@ -52,9 +52,7 @@ struct PlusItems : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>256</ScreenWidth><ScreenHeight>256</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
+        writeGameXml(data, 256, 256);
         writeFile(data + "/data/content.cfg", "main=main\n");
         writeFile(data + "/data/game.cfg",
                   "startup=room\nhud.inventory.w=24\nhud.inventory.h=24\nhud.inventory.dx=24\n"

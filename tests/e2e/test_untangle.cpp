@@ -45,9 +45,7 @@ struct Untangle : ::testing::Test {
 
     void SetUp() override
     {
-        writeFile(data + "/game.xml",
-                  "<Game><ScreenWidth>480</ScreenWidth><ScreenHeight>480</ScreenHeight><WideScreen>0</WideScreen>"
-                  "<HDResolution>0</HDResolution></Game>");
+        writeGameXml(data, 480, 480);
         writeFile(data + "/data/content.cfg", "main=main\n");
         writeFile(data + "/data/game.cfg", "startup=mg_untangle\n");
         writeFile(data + "/data/main/scenes.cfg",
