@@ -122,6 +122,9 @@ def plus_frame(folder, Canvas):
         c.disc(8, 8, 7, WOOD_DARK)
         c.disc(8, 8, 5, colour)
         c.png(os.path.join(folder, name))
+    # The moth that settles on the frame while the item can take a part.
+    from .wake import moth
+    moth(os.path.join(folder, "plus_moth.png"), Canvas)
 
 
 def apparatus_decorations(hud, Canvas):
