@@ -53,6 +53,24 @@ std::string sceneText()
     return text;
 }
 
+// The floor of a chain's push: each ball touching the one behind it is set
+// one ball's width further and read back from the path (with its angle when
+// asked), over plain arrays.
+void plainPushes(VoSceneZuma* s, int* index, float* xs, float* ys, float* angles)
+{
+    for (int c = 1; c < kBalls; c++) {
+        const int f = index[c], g = index[c - 1];
+        if (f - g > 37)
+            continue;
+        index[c] = g + 32;
+        const float* p = s->pathPoint(index[c]);
+        xs[c] = p[0];
+        ys[c] = p[1];
+        if (angles)
+            angles[c] = s->pathAngle(index[c]);
+    }
+}
+
 VoSceneZuma* openBoard(VoContent* content, VoEngine* engine)
 {
     VoSceneZuma* s = new VoSceneZuma(content);
@@ -134,16 +152,7 @@ static void BM_ZumaChainTickAndDraw(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         s->moveChain();
         const auto t1 = std::chrono::steady_clock::now();
-        for (int c = 1; c < kBalls; c++) {
-            const int f = index[c], g = index[c - 1];
-            if (f - g > 37)
-                continue;
-            index[c] = g + 32;
-            const float* p = s->pathPoint(index[c]);
-            xs[c] = p[0];
-            ys[c] = p[1];
-            angles[c] = s->pathAngle(index[c]);
-        }
+        plainPushes(s, index.data(), xs.data(), ys.data(), angles.data());
         benchmark::DoNotOptimize(xs.data());
         const auto t2 = std::chrono::steady_clock::now();
         window->beginFrame();
@@ -212,15 +221,7 @@ static void BM_ZumaTickWithBulletInFlight(benchmark::State& state)
         s->moveChain();
         s->updateBullet();
         const auto t1 = std::chrono::steady_clock::now();
-        for (int c = 1; c < kBalls; c++) {
-            const int f = index[c], g = index[c - 1];
-            if (f - g > 37)
-                continue;
-            index[c] = g + 32;
-            const float* p = s->pathPoint(index[c]);
-            xs[c] = p[0];
-            ys[c] = p[1];
-        }
+        plainPushes(s, index.data(), xs.data(), ys.data(), nullptr);
         float best = 768;
         int nearest = -1;
         for (int c = 0; c < kBalls; c++) {

@@ -54,24 +54,11 @@ def plank(path, Canvas, w, h, face):
     c.png(path)
 
 
-def field(path, Canvas):
-    c = Canvas(FIELD_W, FIELD_H, (0, 0, 0, 0))
-    c.rect(0, 0, FIELD_W, FIELD_H, BRASS)
-    c.rect(3, 3, FIELD_W - 3, FIELD_H - 3, (18, 14, 12))
-    c.png(path)
-
-
-def panel(path, Canvas):
-    c = Canvas(PANEL_W, PANEL_H, (0, 0, 0, 0))
-    c.rect(0, 0, PANEL_W, PANEL_H, BRASS)
-    c.rect(4, 4, PANEL_W - 4, PANEL_H - 4, DARK, 0.96)
-    c.png(path)
-
-
-def pip(path, Canvas, lit):
-    c = Canvas(PIP_W, PIP_H, (0, 0, 0, 0))
-    c.rect(0, 0, PIP_W, PIP_H, BRASS)
-    c.rect(2, 2, PIP_W - 2, PIP_H - 2, WARM if lit else (50, 40, 34))
+def framed(path, Canvas, w, h, border, fill, alpha=1.0):
+    """A box of fill inside a brass frame border units wide."""
+    c = Canvas(w, h, (0, 0, 0, 0))
+    c.rect(0, 0, w, h, BRASS)
+    c.rect(border, border, w - border, h - border, fill, alpha)
     c.png(path)
 
 
@@ -83,13 +70,6 @@ def sign(path, Canvas, plus):
     c.rect(10, 18, 30, 22, WARM)
     if plus:
         c.rect(18, 10, 22, 30, WARM)
-    c.png(path)
-
-
-def check_box(path, Canvas):
-    c = Canvas(SMALL, SMALL, (0, 0, 0, 0))
-    c.rect(0, 0, SMALL, SMALL, BRASS)
-    c.rect(3, 3, SMALL - 3, SMALL - 3, (18, 14, 12))
     c.png(path)
 
 
@@ -114,12 +94,12 @@ def draw(demo, Canvas):
     menu = os.path.join(demo, "data", "menu", "screens", "menu")
     background(os.path.join(menu, "menu_bg.png"), Canvas)
     plank(os.path.join(menu, "button.png"), Canvas, BUTTON_W, BUTTON_H, WOOD)
-    field(os.path.join(menu, "name_field.png"), Canvas)
-    panel(os.path.join(menu, "options_panel.png"), Canvas)
-    pip(os.path.join(menu, "pip_off.png"), Canvas, False)
-    pip(os.path.join(menu, "pip_on.png"), Canvas, True)
+    framed(os.path.join(menu, "name_field.png"), Canvas, FIELD_W, FIELD_H, 3, (18, 14, 12))
+    framed(os.path.join(menu, "options_panel.png"), Canvas, PANEL_W, PANEL_H, 4, DARK, 0.96)
+    framed(os.path.join(menu, "pip_off.png"), Canvas, PIP_W, PIP_H, 2, (50, 40, 34))
+    framed(os.path.join(menu, "pip_on.png"), Canvas, PIP_W, PIP_H, 2, WARM)
     sign(os.path.join(menu, "minus.png"), Canvas, False)
     sign(os.path.join(menu, "plus.png"), Canvas, True)
-    check_box(os.path.join(menu, "check_box.png"), Canvas)
+    framed(os.path.join(menu, "check_box.png"), Canvas, SMALL, SMALL, 3, (18, 14, 12))
     check_mark(os.path.join(menu, "check_mark.png"), Canvas)
     hud_button(os.path.join(demo, "data", "main", "common", "hud", "menu_button.png"), Canvas)
